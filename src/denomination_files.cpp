@@ -1,0 +1,1 @@
+#include "denomination_files.h"

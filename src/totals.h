@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+class ValueList;
+
+// The total of a denomination list, and the conversions it is built from. The decimal separator
+// comes in as an argument; nothing here reads global state. Errors are EConvertError and
+// EOverflow, carrying the message that the user sees.
+
+long double ParseDenomination(const QString &text, QChar decimalSeparator);
+qint32 ParseCount(const QString &text);
+QString FormatTotal(double total, QChar decimalSeparator);
+
+// Sum of denomination × count over the list's entries.
+double CalculateTotal(const ValueList &list, QChar decimalSeparator);
