@@ -1,1 +1,395 @@
 #include "totals.h"
+
+#include "exceptions.h"
+#include "value_list.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+// The totals are defined in terms of the x87 80-bit format and IEEE rounding; a build that relaxes
+// either would silently change what the user sees.
+static_assert(std::numeric_limits<long double>::digits == 64,
+    "the totals need the 80-bit extended long double of x86-64");
+static_assert(std::numeric_limits<double>::digits == 53 && std::numeric_limits<double>::is_iec559,
+    "the totals need IEEE binary64 doubles");
+#if defined(__FAST_MATH__)
+#error "the totals must not be built with fast-math"
+#endif
+
+namespace {
+
+QString floatError(const QString &text)
+{
+    return QLatin1Char('\'') + text + QLatin1String("' is not a valid floating point value");
+}
+
+QString integerError(const QString &text)
+{
+    return QLatin1Char('\'') + text + QLatin1String("' is not a valid integer value");
+}
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// 10^n for 0 <= n <= 8191 from the correctly rounded 10^(2^k). Every power up to 10^27 is exact
+// in the 64-bit significand, so an ordinary denomination is scaled by one exact factor and
+// rounded once.
+long double powerOfTen(unsigned n)
+{
+    static const long double kSquares[] = {1e1L, 1e2L, 1e4L, 1e8L, 1e16L, 1e32L, 1e64L, 1e128L,
+        1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
+    long double result = 1.0L;
+    for (unsigned k = 0; n != 0; ++k, n >>= 1) {
+        if (n & 1u)
+            result *= kSquares[k];
+    }
+    return result;
+}
+
+long double scaleByPowerOfTen(long double value, std::int64_t power)
+{
+    if (value == 0.0L)
+        return value;
+    // 10^4000 is still finite; larger powers are applied in parts so that a long digit string
+    // with a large negative power is not lost to an infinite divisor.
+    const bool divide = power < 0;
+    std::uint64_t remaining = divide ? std::uint64_t(-(power + 1)) + 1 : std::uint64_t(power);
+    while (remaining != 0 && value != 0.0L && std::isfinite(value)) {
+        const unsigned step = remaining > 4000 ? 4000u : unsigned(remaining);
+        const long double factor = powerOfTen(step);
+        value = divide ? value / factor : value * factor;
+        remaining -= step;
+    }
+    return value;
+}
+
+// A decimal number held exactly: base-10^9 limbs, least significant first.
+class DecimalInteger
+{
+public:
+    explicit DecimalInteger(std::uint64_t value)
+    {
+        do {
+            m_limbs.push_back(std::uint32_t(value % kBase));
+            value /= kBase;
+        } while (value != 0);
+    }
+
+    void multiply(std::uint32_t factor)
+    {
+        std::uint64_t carry = 0;
+        for (std::uint32_t &limb : m_limbs) {
+            const std::uint64_t product = std::uint64_t(limb) * factor + carry;
+            limb = std::uint32_t(product % kBase);
+            carry = product / kBase;
+        }
+        while (carry != 0) {
+            m_limbs.push_back(std::uint32_t(carry % kBase));
+            carry /= kBase;
+        }
+    }
+
+    std::string digits() const
+    {
+        std::string text = std::to_string(m_limbs.back());
+        for (size_t i = m_limbs.size() - 1; i-- > 0;) {
+            const std::string limb = std::to_string(m_limbs[i]);
+            text.append(9 - limb.size(), '0');
+            text += limb;
+        }
+        return text;
+    }
+
+private:
+    static constexpr std::uint32_t kBase = 1000000000u;
+    std::vector<std::uint32_t> m_limbs;
+};
+
+// The exact decimal expansion of a finite non-zero magnitude: value = digits × 10^exponent, the
+// digits without leading zeros.
+struct ExactDecimal
+{
+    std::string digits;
+    int exponent;
+};
+
+ExactDecimal exactDecimal(double magnitude)
+{
+    int binaryExponent = 0;
+    const double fraction = std::frexp(magnitude, &binaryExponent);
+    // fraction × 2^53 is the integer significand; subnormals just have fewer bits.
+    std::uint64_t significand = std::uint64_t(std::ldexp(fraction, 53));
+    binaryExponent -= 53;
+    while (significand % 2 == 0) {
+        significand /= 2;
+        ++binaryExponent;
+    }
+    DecimalInteger number(significand);
+    if (binaryExponent >= 0) {
+        for (int left = binaryExponent; left > 0; left -= 29)
+            number.multiply(std::uint32_t(1) << (left < 29 ? left : 29));
+        return {number.digits(), 0};
+    }
+    // m × 2^-k = m × 5^k × 10^-k.
+    for (int left = -binaryExponent; left > 0; left -= 13) {
+        std::uint32_t power = 1;
+        for (int i = 0; i < (left < 13 ? left : 13); ++i)
+            power *= 5;
+        number.multiply(power);
+    }
+    return {number.digits(), binaryExponent};
+}
+
+std::uint64_t tenTo(int n)
+{
+    std::uint64_t result = 1;
+    while (n-- > 0)
+        result *= 10;
+    return result;
+}
+
+} // namespace
+
+long double ParseDenomination(const QString &text, QChar decimalSeparator)
+{
+    const qsizetype length = text.size();
+    qsizetype i = 0;
+    const auto at = [&](qsizetype k) { return k < length ? text.at(k) : QChar(); };
+
+    while (i < length && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (at(i) == QLatin1Char('+') || at(i) == QLatin1Char('-')) {
+        negative = at(i) == QLatin1Char('-');
+        ++i;
+    }
+
+    long double value = 0.0L;
+    std::int64_t fractionDigits = 0;
+    bool consumed = false;
+    while (i < length && isDigit(text.at(i))) {
+        value = value * 10.0L + (text.at(i).unicode() - u'0');
+        consumed = true;
+        ++i;
+    }
+    if (i < length && text.at(i) == decimalSeparator) {
+        consumed = true;
+        ++i;
+        while (i < length && isDigit(text.at(i))) {
+            value = value * 10.0L + (text.at(i).unicode() - u'0');
+            ++fractionDigits;
+            ++i;
+        }
+    }
+    if (!consumed)
+        throw EConvertError(floatError(text));
+
+    std::int64_t exponent = 0;
+    if (at(i) == QLatin1Char('E') || at(i) == QLatin1Char('e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (at(i) == QLatin1Char('+') || at(i) == QLatin1Char('-')) {
+            negativeExponent = at(i) == QLatin1Char('-');
+            ++i;
+        }
+        // Digits are read only while the exponent is below 500; any further digit is left over
+        // and makes the text invalid below.
+        while (exponent < 500 && i < length && isDigit(text.at(i))) {
+            exponent = exponent * 10 + (text.at(i).unicode() - u'0');
+            ++i;
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+
+    while (i < length && text.at(i) == QLatin1Char(' '))
+        ++i;
+    if (i != length || !std::isfinite(value))
+        throw EConvertError(floatError(text));
+
+    value = scaleByPowerOfTen(value, exponent - fractionDigits);
+    if (!std::isfinite(value))
+        throw EConvertError(floatError(text));
+    return negative ? -value : value;
+}
+
+qint32 ParseCount(const QString &text)
+{
+    const qsizetype length = text.size();
+    qsizetype i = 0;
+    while (i < length && text.at(i) == QLatin1Char(' '))
+        ++i;
+    if (i == length)
+        throw EConvertError(integerError(text));
+
+    const QChar first = text.at(i);
+    const QChar second = i + 1 < length ? text.at(i + 1) : QChar();
+    qsizetype hexStart = -1;
+    if (first == QLatin1Char('$') || first == QLatin1Char('x') || first == QLatin1Char('X'))
+        hexStart = i + 1;
+    else if (first == QLatin1Char('0')
+        && (second == QLatin1Char('x') || second == QLatin1Char('X')))
+        hexStart = i + 2;
+
+    if (hexStart >= 0) {
+        if (hexStart == length)
+            throw EConvertError(integerError(text));
+        std::uint32_t pattern = 0;
+        int significant = 0;
+        for (qsizetype k = hexStart; k < length; ++k) {
+            const int digit = hexDigit(text.at(k));
+            if (digit < 0)
+                throw EConvertError(integerError(text));
+            if (significant > 0 || digit != 0)
+                ++significant;
+            if (significant > 8)
+                throw EConvertError(integerError(text));
+            pattern = pattern << 4 | std::uint32_t(digit);
+        }
+        qint32 result;
+        std::memcpy(&result, &pattern, sizeof result);
+        return result;
+    }
+
+    bool negative = false;
+    if (first == QLatin1Char('+') || first == QLatin1Char('-')) {
+        negative = first == QLatin1Char('-');
+        ++i;
+    }
+    if (i == length)
+        throw EConvertError(integerError(text));
+    // Saturates just past the range, so any number of digits stays in 64 bits.
+    constexpr std::uint64_t kLimit = std::uint64_t(1) << 31;
+    std::uint64_t magnitude = 0;
+    for (; i < length; ++i) {
+        if (!isDigit(text.at(i)))
+            throw EConvertError(integerError(text));
+        magnitude = magnitude * 10 + (text.at(i).unicode() - u'0');
+        if (magnitude > kLimit)
+            magnitude = kLimit + 1;
+    }
+    if (magnitude > (negative ? kLimit : kLimit - 1))
+        throw EConvertError(integerError(text));
+    return negative ? qint32(-std::int64_t(magnitude)) : qint32(magnitude);
+}
+
+QString FormatTotal(double total, QChar decimalSeparator)
+{
+    // Unreachable from a calculation, which never lets the total become infinite.
+    if (std::isnan(total))
+        return QStringLiteral("NAN");
+    if (std::isinf(total))
+        return total < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+
+    const bool negative = std::signbit(total);
+    // The magnitude as digits × 10^exponent, 10^17 <= digits < 10^18, or zero.
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (total != 0.0) {
+        const ExactDecimal exact = exactDecimal(std::fabs(total));
+        const std::string &d = exact.digits;
+        const int length = int(d.size());
+        if (length <= 18) {
+            digits = std::stoull(d) * tenTo(18 - length);
+            exponent = exact.exponent - (18 - length);
+        } else {
+            digits = std::stoull(d.substr(0, 18));
+            exponent = exact.exponent + (length - 18);
+            bool up = d[18] > '5';
+            if (d[18] == '5')
+                up = d.find_first_not_of('0', 19) != std::string::npos || digits % 2 == 1;
+            if (up && ++digits == tenTo(18)) {
+                digits = tenTo(17);
+                ++exponent;
+            }
+        }
+    }
+
+    const QChar minus = QLatin1Char('-');
+    if (exponent < -2) {
+        // The 18 digits reach past the second decimal: keep hundredths, rounding half away from
+        // zero on the first dropped digit. Past 10^-20 that digit lies above all 18 digits.
+        const int dropped = -2 - exponent;
+        std::uint64_t hundredths = 0;
+        if (dropped <= 18) {
+            const std::uint64_t unit = tenTo(dropped);
+            hundredths = digits / unit;
+            if (digits % unit / (unit / 10) >= 5)
+                ++hundredths;
+        }
+        QString text;
+        if (negative && hundredths != 0)
+            text += minus;
+        text += QString::number(hundredths / 100);
+        text += decimalSeparator;
+        const unsigned cents = unsigned(hundredths % 100);
+        text += QLatin1Char(char('0' + cents / 10));
+        text += QLatin1Char(char('0' + cents % 10));
+        return text;
+    }
+    if (exponent <= 0) {
+        // Below 10^18 with nothing past the second decimal.
+        const std::uint64_t unit = tenTo(-exponent);
+        QString text;
+        if (negative && digits != 0)
+            text += minus;
+        text += QString::number(digits / unit);
+        text += decimalSeparator;
+        QString decimals = QString::number(digits % unit).rightJustified(-exponent, u'0');
+        text += (decimals + QLatin1String("00")).left(2);
+        return text;
+    }
+    // 10^18 and beyond.
+    QString significant = QString::number(digits);
+    while (significant.endsWith(QLatin1Char('0')))
+        significant.chop(1);
+    QString text;
+    if (negative)
+        text += minus;
+    text += significant.at(0);
+    if (significant.size() > 1)
+        text += decimalSeparator + significant.mid(1);
+    text += QLatin1Char('E') + QString::number(exponent + 17);
+    return text;
+}
+
+double CalculateTotal(const ValueList &list, QChar decimalSeparator)
+{
+    double total = 0.0;
+    for (int row = 1; row < list.rowCount(); ++row) {
+        // The blank row of an empty list is no entry; skipping it lets an empty list total 0.
+        if (!list.isEntry(row))
+            continue;
+        const long double denomination = ParseDenomination(list.key(row), decimalSeparator);
+        // Each row's own count: a keyed lookup would give a repeated denomination the count of
+        // its first row.
+        const qint32 count = ParseCount(list.value(row));
+        const long double product = static_cast<long double>(count) * denomination;
+        if (!(std::fabs(product) <= static_cast<long double>(DBL_MAX)))
+            throw EOverflow(QStringLiteral("Floating point overflow"));
+        const double sum = static_cast<double>(static_cast<long double>(total) + product);
+        if (std::isinf(sum))
+            throw EOverflow(QStringLiteral("Floating point overflow"));
+        total = sum;
+    }
+    return total;
+}
