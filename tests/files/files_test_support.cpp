@@ -1,0 +1,240 @@
+#include "files_test_support.h"
+
+#include "message.h"
+#include "value_list.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+std::string errorText(const char *what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+void writeProcFile(const char *name, const std::string &text)
+{
+    std::ofstream out(name);
+    out << text;
+    out.close();
+    if (!out)
+        throw ChildSetupError(std::string("cannot write ") + name);
+}
+
+void writeAll(int fd, const std::string &text)
+{
+    const char *p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        left -= size_t(n);
+    }
+}
+} // namespace
+
+void FilesTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_savedDirectory = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    setMessageHandler([this](const QString &text) { m_messages << text; });
+}
+
+void FilesTest::TearDown()
+{
+    setMessageHandler(nullptr);
+    EXPECT_TRUE(QDir::setCurrent(m_savedDirectory));
+    // A case may leave files that only their owner's mode bits protect; let the clean-up through.
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
+}
+
+QString FilesTest::path(const char *name) const
+{
+    return m_dir.filePath(QString::fromUtf8(name));
+}
+
+void FilesTest::writeFile(const char *name, const std::string &bytes) const
+{
+    std::ofstream out(QFile::encodeName(path(name)).toStdString(), std::ios::binary);
+    out << bytes;
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << name;
+}
+
+std::string FilesTest::readFile(const char *name) const
+{
+    std::ifstream in(QFile::encodeName(path(name)).toStdString(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void FilesTest::openDirectoryToOthers() const
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+}
+
+std::string rows(const ValueList &list)
+{
+    QStringList out;
+    for (int row = 1; row < list.rowCount(); ++row)
+        out << list.key(row) + QLatin1Char('=') + list.value(row);
+    return out.join(QLatin1Char('|')).toStdString();
+}
+
+void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys)
+{
+    for (const std::string &key : utf8Keys)
+        list.insertRow(QString::fromStdString(key), QStringLiteral("0"), true);
+}
+
+std::string joined(const QStringList &messages)
+{
+    return messages.join(QLatin1Char('|')).toStdString();
+}
+
+ChildResult runInChild(const std::function<std::string()> &body, int deadlineSeconds)
+{
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return {false, errorText("pipe")};
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return {false, errorText("fork")};
+    }
+    if (pid == 0) {
+        ::close(channel[0]);
+        int status = 0;
+        std::string out;
+        try {
+            out = body();
+        } catch (const std::exception &e) {
+            out = e.what();
+            status = 2;
+        } catch (...) {
+            out = "unknown exception";
+            status = 2;
+        }
+        writeAll(channel[1], out);
+        ::_exit(status);
+    }
+    ::close(channel[1]);
+
+    std::string text;
+    bool timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd waiting {channel[0], POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t n = ::read(channel[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(chunk, size_t(n));
+    }
+    ::close(channel[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    if (timedOut)
+        return {false, "the child did not finish within " + std::to_string(deadlineSeconds) + " s"};
+    if (WIFSIGNALED(status))
+        return {false, "the child died of signal " + std::to_string(WTERMSIG(status))};
+    if (WEXITSTATUS(status) != 0)
+        return {false, "the child failed: " + text};
+    return {true, text};
+}
+
+void dropPrivileges()
+{
+    if (::geteuid() != 0)
+        return;
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        throw ChildSetupError("there is no user nobody to run as");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    if (::setgroups(0, nullptr) != 0)
+        throw ChildSetupError(errorText("setgroups"));
+    if (::setgid(gid) != 0)
+        throw ChildSetupError(errorText("setgid"));
+    if (::setuid(uid) != 0)
+        throw ChildSetupError(errorText("setuid"));
+    if (::getuid() != uid || ::geteuid() != uid || ::setuid(0) == 0)
+        throw ChildSetupError("privileges were not dropped");
+}
+
+void mountPrivateTmpfs(const QString &dir, const char *size)
+{
+    if (::geteuid() == 0) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            throw ChildSetupError(errorText("unshare(CLONE_NEWNS)"));
+    } else {
+        // Without root, a user namespace of our own gives the right to mount.
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            throw ChildSetupError(errorText("unshare(CLONE_NEWUSER | CLONE_NEWNS)"));
+        writeProcFile("/proc/self/setgroups", "deny");
+        writeProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        writeProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        throw ChildSetupError(errorText("making the mounts private"));
+    const std::string options = std::string("size=") + size;
+    if (::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+            options.c_str())
+        != 0)
+        throw ChildSetupError(errorText("mounting a tmpfs"));
+}
+
+void requireUnwritable(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        throw ChildSetupError(path.toStdString() + " is writable to this process");
+    }
+    if (errno != EACCES && errno != EROFS)
+        throw ChildSetupError(errorText("opening for writing failed for another reason"));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class ValueList;
+
+// A test over real files: its own temporary directory as the current directory, restored after,
+// and every message the operations show recorded instead of shown.
+class FilesTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString path(const char *name) const;
+    void writeFile(const char *name, const std::string &bytes) const;
+    std::string readFile(const char *name) const;
+    // Lets a process of another user into the directory, as the privilege tests need.
+    void openDirectoryToOthers() const;
+
+    QTemporaryDir m_dir;
+    QStringList m_messages;
+
+private:
+    QString m_savedDirectory;
+};
+
+// The list as "key=value" per row, rows joined by "|"; a list without entries reads "=".
+std::string rows(const ValueList &list);
+// Entries with the given keys, in order, each through the keyed write with the value "0".
+void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys);
+// The messages as one text for comparisons: "|" between them.
+std::string joined(const QStringList &messages);
+
+// Thrown inside a child process when it cannot set up what the case needs; the test fails.
+struct ChildSetupError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct ChildResult
+{
+    bool ok = false; // the body returned; otherwise text says what went wrong
+    std::string text; // what the body returned
+};
+
+// Runs the body in a forked child process and returns what it returned. A child that throws,
+// crashes or outlives the deadline is a failure, with the reason in text.
+ChildResult runInChild(const std::function<std::string()> &body, int deadlineSeconds = 30);
+
+// In a child: from root, becomes the user nobody for good (throws when that fails). A process
+// that is not root has no privileges to drop and stays as it is.
+void dropPrivileges();
+// In a child: a private mount namespace with a tmpfs of the given size on dir (throws when that
+// cannot be made).
+void mountPrivateTmpfs(const QString &dir, const char *size);
+// Throws unless opening the file for writing is refused with "permission denied" or "read-only
+// file system": what a case of an unwritable file rests on.
+void requireUnwritable(const QString &path);

@@ -1,0 +1,390 @@
+#include "denomination_files.h"
+#include "files_test_support.h"
+#include "value_list.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::string_literals;
+
+namespace {
+const char *const kCannotOpen = "Файл не удается открыть";
+const char *const kCannotCreate = "Файл не удается создать";
+
+std::string repeat(char c, size_t n)
+{
+    return std::string(n, c);
+}
+
+// ---- Loading: bytes on disk to rows. Expected rows follow the reading rules: CR dropped
+// anywhere, data ending at the first Ctrl-Z, pieces of at most 79 bytes up to and including LF,
+// the LF removed, the text cut at a zero byte, and each piece a keyed write of "0".
+
+struct LoadCase
+{
+    const char *name;
+    std::string bytes;
+    std::string rows;
+};
+
+const LoadCase kLoadCases[] = {
+    {"EmptyFileShowsTheBlankRow", "", "="},
+    {"CtrlZFirstEndsTheData",
+        "\x1A"
+        "100\r\n",
+        "="},
+    // The data ends at the Ctrl-Z, so "50" is a last line without a line end.
+    {"CtrlZInTheMiddle",
+        "100\r\n50\x1A"
+        "20\r\n",
+        "100=0|50=0"},
+    {"CtrlZRightAfterALineEnd", "5\r\n\x1A", "5=0"},
+    {"WrittenFileLoadsInOrder", "100\r\n50\r\n10\r\n", "100=0|50=0|10=0"},
+    {"LfAloneEndsALine", "100\n50\n", "100=0|50=0"},
+    {"CrAnywhereIsDropped", "10\r20\n\r\r5\r\n", "1020=0|5=0"},
+    {"LoneCrLeavesAnEmptyLine", "\r\n\r", "=0"},
+    {"LastLineWithoutLineEndIsLoaded", "100\r\n50", "100=0|50=0"},
+    {"Exactly79BytesWithoutLineEnd", repeat('1', 79), repeat('1', 79) + "=0"},
+    // The piece is full at 79 bytes; the line end left over reads as an empty line.
+    {"Exactly79BytesWithLineEnd", repeat('1', 79) + "\r\n", repeat('1', 79) + "=0|=0"},
+    {"Line80BytesWithoutLineEnd", repeat('1', 80), repeat('1', 79) + "=0|1=0"},
+    {"Line80BytesWithLineEnd", repeat('2', 79) + "3\r\n", repeat('2', 79) + "=0|3=0"},
+    {"LongLineLoadsInPieces", repeat('a', 79) + repeat('b', 79) + repeat('c', 42) + "\n",
+        repeat('a', 79) + "=0|" + repeat('b', 79) + "=0|" + repeat('c', 42) + "=0"},
+    // 40 + 39 bytes once the CR is gone: one full piece, and the LF after it an empty line.
+    {"CrDoesNotCountTowardsThePiece", repeat('1', 40) + "\r" + repeat('2', 39) + "\n",
+        repeat('1', 40) + repeat('2', 39) + "=0|=0"},
+    {"EmptyLinesMergeIntoOneEntry", "\r\n5\r\n\r\n", "=0|5=0"},
+    {"RepeatsMergeAtTheFirstIgnoringCase", "Ab\r\n5\r\naB\r\nAB\r\n5\r\n", "Ab=0|5=0"},
+    // "РУБ" and "руб" in Windows-1251: Р=D0 У=D3 Б=C1, р=F0 у=F3 б=E1.
+    {"CyrillicRepeatsMergeIgnoringCase", "\xD0\xD3\xC1\r\n\xF0\xF3\xE1\r\n", "РУБ=0"},
+    // Each "=" line is an entry of its own; the plain "100" then sets the count of the first.
+    {"EqualsSplitsAndNeverMerges", "100=5\r\n100=5\r\n100\r\n", "100=0|100=5=0"},
+    {"ZeroByteEndsTheText", "12\0 34\r\n\0abc\r\n"s, "12=0|=0"},
+    {"SpacesCount", " 50 \r\n50\r\n", " 50 =0|50=0"},
+};
+
+class Load : public FilesTest, public testing::WithParamInterface<LoadCase>
+{ };
+
+TEST_P(Load, ReadsTheFileIntoTheList)
+{
+    const LoadCase &c = GetParam();
+    writeFile("rus.dms", c.bytes);
+    ValueList list;
+    EXPECT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
+    EXPECT_EQ(rows(list), c.rows);
+    EXPECT_EQ(joined(m_messages), "");
+    // Loading never writes.
+    EXPECT_EQ(readFile("rus.dms"), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(DenominationFiles, Load, testing::ValuesIn(kLoadCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class DenominationFiles : public FilesTest
+{ };
+
+TEST_F(DenominationFiles, LoadAddsToWhatTheListHolds)
+{
+    writeFile("ue.dms", "100\r\n50\r\n");
+    ValueList list;
+    list.insertRow(QStringLiteral("x"), QStringLiteral("1"), true);
+    list.insertRow(QStringLiteral("100"), QStringLiteral("7"), true);
+    EXPECT_EQ(LoadDenominationFile(1, list), LoadResult::Loaded);
+    EXPECT_EQ(rows(list), "x=1|100=0|50=0");
+}
+
+// ---- Loading what is not a readable file: the message, and the list as the caller left it.
+
+enum class Thing { Nothing, Directory, Fifo, LinkToDevZero, DanglingLink };
+
+struct RefusedLoadCase
+{
+    const char *name;
+    Thing thing;
+    LoadResult result;
+};
+
+const RefusedLoadCase kRefusedLoadCases[] = {
+    {"MissingFile", Thing::Nothing, LoadResult::Missing},
+    {"DanglingLink", Thing::DanglingLink, LoadResult::Missing},
+    {"DirectoryOfThatName", Thing::Directory, LoadResult::Unreadable},
+    {"Fifo", Thing::Fifo, LoadResult::Unreadable},
+    {"LinkToDevZero", Thing::LinkToDevZero, LoadResult::Unreadable},
+};
+
+class RefusedLoad : public FilesTest, public testing::WithParamInterface<RefusedLoadCase>
+{ };
+
+TEST_P(RefusedLoad, ShowsTheMessageAndLeavesTheList)
+{
+    const RefusedLoadCase &c = GetParam();
+    const QByteArray target = QFile::encodeName(path("rus.dms"));
+    switch (c.thing) {
+    case Thing::Nothing:
+        break;
+    case Thing::Directory:
+        ASSERT_EQ(::mkdir(target.constData(), 0755), 0);
+        break;
+    case Thing::Fifo:
+        ASSERT_EQ(::mkfifo(target.constData(), 0644), 0);
+        break;
+    case Thing::LinkToDevZero:
+        ASSERT_EQ(::symlink("/dev/zero", target.constData()), 0);
+        break;
+    case Thing::DanglingLink:
+        ASSERT_EQ(::symlink("no-such-file", target.constData()), 0);
+        break;
+    }
+    // In a child, so that a FIFO or a device read forever fails the case instead of hanging it.
+    const ChildResult child = runInChild(
+        [&] {
+            ValueList list;
+            list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
+            const LoadResult result = LoadDenominationFile(0, list);
+            return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list);
+        },
+        10);
+    ASSERT_TRUE(child.ok) << child.text;
+    EXPECT_EQ(child.text, std::to_string(int(c.result)) + ";" + kCannotOpen + ";5=3");
+}
+
+INSTANTIATE_TEST_SUITE_P(DenominationFiles, RefusedLoad, testing::ValuesIn(kRefusedLoadCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Appending: the bytes after one append, and what loading them then shows.
+
+struct AppendCase
+{
+    const char *name;
+    std::optional<std::string> before; // no value: the file is missing
+    std::string text; // UTF-8
+    std::string after;
+    std::string loaded;
+};
+
+const AppendCase kAppendCases[] = {
+    {"MissingFileIsCreated", std::nullopt, "100", "100\r\n", "100=0"},
+    {"AddsALineAtTheEnd", "50\r\n"s, "100", "50\r\n100\r\n", "50=0|100=0"},
+    {"EndsAnUnendedLastLineFirst", "50"s, "100", "50\r\n100\r\n", "50=0|100=0"},
+    {"EmptyFileGetsNoLineEndFirst", ""s, "7", "7\r\n", "7=0"},
+    {"EmptyTextAddsAnEmptyLine", "50\r\n"s, "", "50\r\n\r\n", "50=0|=0"},
+    // The last byte is not LF, so a line end comes first; nothing after the Ctrl-Z loads.
+    {"AfterCtrlZ", "50\r\n\x1A"s, "7", "50\r\n\x1A\r\n7\r\n", "50=0"},
+    {"LastByteCr", "50\r"s, "7", "50\r\r\n7\r\n", "50=0|7=0"},
+    // Loaded in pieces of 79, 79, 79 and 63 bytes, the equal ones merged.
+    {"LongTextIsWrittenWhole", ""s, repeat('9', 300), repeat('9', 300) + "\r\n",
+        repeat('9', 79) + "=0|" + repeat('9', 63) + "=0"},
+    // Windows-1251: С=D1 т=F2 о=EE; € is 88; 中 is not in the code page.
+    {"CyrillicInTheCodePage", ""s, "Сто", "\xD1\xF2\xEE\r\n", "Сто=0"},
+    {"UnencodableBecomesQuestionMark", ""s, "5€中", "5\x88?\r\n", "5€?=0"},
+    {"LineEndInTheTextIsWrittenAsCrLf", ""s, "1\n2", "1\r\n2\r\n", "1=0|2=0"},
+};
+
+class Append : public FilesTest, public testing::WithParamInterface<AppendCase>
+{ };
+
+TEST_P(Append, AddsOneLine)
+{
+    const AppendCase &c = GetParam();
+    if (c.before)
+        writeFile("rus.dms", *c.before);
+    AppendDenomination(0, QString::fromStdString(c.text));
+    EXPECT_EQ(readFile("rus.dms"), c.after);
+    ValueList list;
+    EXPECT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
+    EXPECT_EQ(rows(list), c.loaded);
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DenominationFiles, Append, testing::ValuesIn(kAppendCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Saving: the list's denominations replace whatever the file held.
+
+struct SaveCase
+{
+    const char *name;
+    std::vector<std::string> keys; // UTF-8, added in order without merging
+    std::string after;
+    std::string reloaded;
+};
+
+const SaveCase kSaveCases[] = {
+    {"NoEntriesWritesAnEmptyFile", {}, "", "="},
+    {"EntriesInListOrder", {"100", "50", "100"}, "100\r\n50\r\n100\r\n", "100=0|50=0"},
+    {"EmptyDenominationIsNotWritten", {"", "5", ""}, "5\r\n", "5=0"},
+    {"SpacesAreKept", {" 5 "}, " 5 \r\n", " 5 =0"},
+    {"LongTextIsWrittenWhole", {repeat('7', 100)}, repeat('7', 100) + "\r\n",
+        repeat('7', 79) + "=0|" + repeat('7', 21) + "=0"},
+    // Windows-1251: С=D1 т=F2 о=EE, ё=B8 Ё=A8 №=B9.
+    {"CyrillicInTheCodePage", {"Сто", "ёЁ№"}, "\xD1\xF2\xEE\r\n\xB8\xA8\xB9\r\n", "Сто=0|ёЁ№=0"},
+    {"UnencodableBecomesQuestionMark", {"中"}, "?\r\n", "?=0"},
+    // The list holds it as the denomination 100 with the count 5=0.
+    {"EqualsEntryWritesTheDenominationOnly", {"100=5"}, "100\r\n", "100=0"},
+};
+
+class Save : public FilesTest, public testing::WithParamInterface<SaveCase>
+{ };
+
+TEST_P(Save, ReplacesTheFileWithTheDenominations)
+{
+    const SaveCase &c = GetParam();
+    std::string old;
+    for (int i = 0; i < 100; ++i)
+        old += "old " + std::to_string(i) + "\r\n";
+    writeFile("ue.dms", old);
+    ValueList list;
+    fillKeys(list, c.keys);
+    SaveDenominationFile(1, list);
+    EXPECT_EQ(readFile("ue.dms"), c.after);
+    ValueList reloaded;
+    EXPECT_EQ(LoadDenominationFile(1, reloaded), LoadResult::Loaded);
+    EXPECT_EQ(rows(reloaded), c.reloaded);
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DenominationFiles, Save, testing::ValuesIn(kSaveCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DenominationFiles, CyrillicRoundTripsThroughAppendSaveAndLoad)
+{
+    // Every letter of the code page, upper and lower case, with Ё/ё and the other extras.
+    QString all;
+    for (char16_t c = 0x0410; c <= 0x044F; ++c)
+        all += QChar(c);
+    const QString extras = QStringLiteral("ЁёЂђЃѓЄєЅѕІіЇїЈјЉљЊњЋћЌќЎўЏџҐґ№");
+    AppendDenomination(0, all.left(32));
+    // Lower case alone would merge with the upper-case line.
+    AppendDenomination(0, all.mid(32) + QLatin1Char('1'));
+    AppendDenomination(0, extras);
+    ValueList list;
+    ASSERT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
+    ASSERT_EQ(list.entryCount(), 3);
+    EXPECT_EQ(list.key(1), all.left(32));
+    EXPECT_EQ(list.key(2), all.mid(32) + QLatin1Char('1'));
+    EXPECT_EQ(list.key(3), extras);
+    SaveDenominationFile(0, list);
+    // One byte a character, each line with its CR LF.
+    EXPECT_EQ(readFile("rus.dms").size(), size_t(32 + 2 + 33 + 2 + extras.size() + 2));
+    ValueList again;
+    ASSERT_EQ(LoadDenominationFile(0, again), LoadResult::Loaded);
+    EXPECT_EQ(rows(again), rows(list));
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+TEST_F(DenominationFiles, PathIsTheCurrentDirectoryAtEachCall)
+{
+    EXPECT_EQ(DenominationFilePath(0), QDir::currentPath() + QStringLiteral("/rus.dms"));
+    EXPECT_EQ(DenominationFilePath(1), QDir::currentPath() + QStringLiteral("/ue.dms"));
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QDir::setCurrent(path("sub")));
+    EXPECT_EQ(DenominationFilePath(1), path("sub/ue.dms"));
+    AppendDenomination(1, QStringLiteral("5"));
+    EXPECT_EQ(readFile("sub/ue.dms"), "5\r\n");
+    EXPECT_FALSE(QFileInfo::exists(path("ue.dms")));
+}
+
+TEST_F(DenominationFiles, OtherIndexesTouchNothing)
+{
+    for (int index : {-1, 2, 1000}) {
+        EXPECT_EQ(DenominationFilePath(index), QString()) << index;
+        ValueList list;
+        list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
+        EXPECT_EQ(LoadDenominationFile(index, list), LoadResult::NoFile) << index;
+        AppendDenomination(index, QStringLiteral("7"));
+        SaveDenominationFile(index, list);
+        EXPECT_EQ(rows(list), "5=3") << index;
+    }
+    EXPECT_EQ(
+        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','), QString());
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+TEST_F(DenominationFiles, SaveThroughALinkReplacesItsTargetAndKeepsTheLink)
+{
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("real")));
+    writeFile("real/rus.dms", "old\r\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/rus.dms"), path("rus.dms")));
+    ValueList list;
+    fillKeys(list, {"100", "50"});
+    SaveDenominationFile(0, list);
+    AppendDenomination(0, QStringLiteral("10"));
+    EXPECT_TRUE(QFileInfo(path("rus.dms")).isSymLink());
+    EXPECT_EQ(readFile("real/rus.dms"), "100\r\n50\r\n10\r\n");
+    ValueList loaded;
+    EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+    EXPECT_EQ(rows(loaded), "100=0|50=0|10=0");
+    // Nothing but the link and the target: no temporary file was left beside either.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','),
+        QStringLiteral("real,rus.dms"));
+    EXPECT_EQ(QDir(path("real")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','),
+        QStringLiteral("rus.dms"));
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+TEST_F(DenominationFiles, SavedFileIsOrdinaryAndKeepsItsMode)
+{
+    ValueList list;
+    fillKeys(list, {"100"});
+    const mode_t mask = ::umask(022);
+    SaveDenominationFile(0, list);
+    AppendDenomination(1, QStringLiteral("5"));
+    ::umask(mask);
+    struct stat created;
+    ASSERT_EQ(::stat(QFile::encodeName(path("rus.dms")).constData(), &created), 0);
+    EXPECT_TRUE(S_ISREG(created.st_mode));
+    EXPECT_EQ(created.st_mode & 07777, mode_t(0644)); // 0666 under the umask 022
+    struct stat appended;
+    ASSERT_EQ(::stat(QFile::encodeName(path("ue.dms")).constData(), &appended), 0);
+    EXPECT_EQ(appended.st_mode & 07777, mode_t(0644));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path("rus.dms")).constData(), 0604), 0);
+    SaveDenominationFile(0, list);
+    struct stat replaced;
+    ASSERT_EQ(::stat(QFile::encodeName(path("rus.dms")).constData(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 07777, mode_t(0604));
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+TEST_F(DenominationFiles, RootDirectoryHoldsTheFiles)
+{
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("root")));
+    const QString root = path("root");
+    const ChildResult child = runInChild([&] {
+        mountPrivateTmpfs(root, "1m");
+        // Replacing a file goes through /proc/self/fd, as on any running system.
+        const QByteArray proc = QFile::encodeName(root + QStringLiteral("/proc"));
+        if (::mkdir(proc.constData(), 0555) != 0
+            || ::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            throw ChildSetupError("cannot show /proc in the new root");
+        if (::chroot(QFile::encodeName(root).constData()) != 0 || ::chdir("/") != 0)
+            throw ChildSetupError("cannot make the tmpfs the root directory");
+        const QString filePath = DenominationFilePath(0);
+        AppendDenomination(0, QStringLiteral("100"));
+        ValueList list;
+        LoadDenominationFile(0, list);
+        list.insertRow(QStringLiteral("5"), QStringLiteral("0"), true);
+        SaveDenominationFile(0, list);
+        QFile file(QStringLiteral("/rus.dms"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw ChildSetupError("no /rus.dms");
+        return filePath.toStdString() + ";" + rows(list) + ";" + file.readAll().toStdString() + ";"
+            + joined(m_messages);
+    });
+    ASSERT_TRUE(child.ok) << child.text;
+    // Either spelling names the file in the root.
+    const std::string rest = ";100=0|5=0;100\r\n5\r\n;";
+    EXPECT_TRUE(child.text == "//rus.dms" + rest || child.text == "/rus.dms" + rest) << child.text;
+}
+} // namespace
