@@ -1,0 +1,83 @@
+#include "input_box.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+#include <QValidator>
+
+namespace {
+
+// A line edit takes line breaks from the clipboard; the box holds one line, so such a paste is
+// refused whole.
+class OneLineValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int & /*pos*/) const override
+    {
+        return input.contains(QLatin1Char('\n')) || input.contains(QLatin1Char('\r')) ? Invalid
+                                                                                      : Acceptable;
+    }
+};
+
+} // namespace
+
+InputBox::InputBox(
+    const QString &caption, const QString &prompt, const QString &defaultText, QWidget *parent)
+    : QDialog(parent)
+    , m_prompt(new QLabel(this))
+    , m_edit(new QLineEdit(this))
+    , m_ok(new QPushButton(QStringLiteral("OK"), this))
+    , m_cancel(new QPushButton(QStringLiteral("Отмена"), this))
+{
+    setWindowTitle(caption);
+
+    // The prompt is the caller's text, shown as it is: never as markup, and with no buddy, whose
+    // shortcut would swallow an "&".
+    m_prompt->setTextFormat(Qt::PlainText);
+    m_prompt->setText(prompt);
+
+    m_edit->setMaxLength(maxLength);
+    m_edit->setValidator(new OneLineValidator(m_edit));
+    m_edit->setText(defaultText);
+    m_edit->selectAll();
+    m_edit->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_prompt);
+    layout->addWidget(m_edit);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_edit->setFocus();
+}
+
+QString InputBox::text() const
+{
+    return m_edit->text();
+}
+
+std::optional<QString> InputBox::getText(
+    QWidget *parent, const QString &caption, const QString &prompt, const QString &defaultText)
+{
+    // The parent may be destroyed while the box runs its own event loop, taking the box with it.
+    QPointer<InputBox> box = new InputBox(caption, prompt, defaultText, parent);
+    const auto cleanup = qScopeGuard([&box] { delete box; });
+    const int result = box->exec();
+    if (!box || result != QDialog::Accepted)
+        return std::nullopt;
+    return box->text();
+}

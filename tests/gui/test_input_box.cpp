@@ -1,0 +1,256 @@
+#include "click_through_window.h"
+#include "input_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Ввод нового номинала");
+const QString kPrompt = QStringLiteral("Введите значение номинала (допускается цифры и запятая)");
+const QString kDefault = QStringLiteral("0");
+
+using Answer = std::function<void(InputBox &box)>;
+
+// Opens the box through InputBox::getText and answers it from inside its event loop, as a user
+// would. A box that the answer leaves open is a failure and is cancelled, so no test hangs.
+std::optional<QString> answerInputBox(
+    const Answer &answer, const QString &prompt = kPrompt, QWidget *parent = nullptr)
+{
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        const QPointer<InputBox> box = qobject_cast<InputBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no modal input box is open";
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        answered = true;
+        answer(*box);
+        if (box && box->isVisible()) {
+            ADD_FAILURE() << "the answer left the input box open";
+            box->reject();
+        }
+    });
+    std::optional<QString> result = InputBox::getText(parent, kCaption, prompt, kDefault);
+    EXPECT_TRUE(answered);
+    return result;
+}
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+// Types text character by character into the focused widget; unlike QTest::keyClicks it is not
+// limited to Latin-1.
+void type(const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(focused(), &press);
+        QApplication::sendEvent(focused(), &release);
+    }
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(focused(), key, modifiers);
+}
+
+void pasteFromClipboard(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    press(Qt::Key_V, Qt::ControlModifier);
+}
+
+struct AnswerCase
+{
+    const char *name;
+    Answer answer;
+    std::optional<QString> result; // nothing: the box reports a cancel
+};
+
+const AnswerCase kAnswerCases[] = {
+    {"EnterConfirmsTheDefault", [](InputBox &) { press(Qt::Key_Return); }, kDefault},
+    {"OkButtonConfirmsTheDefault",
+        [](InputBox &box) { QTest::mouseClick(box.okButton(), Qt::LeftButton); }, kDefault},
+    {"TypingReplacesTheSelectedDefault",
+        [](InputBox &) {
+            type("500");
+            press(Qt::Key_Return);
+        },
+        QStringLiteral("500")},
+    {"KeypadEnterConfirms",
+        [](InputBox &) {
+            type("7");
+            press(Qt::Key_Enter, Qt::KeypadModifier);
+        },
+        QStringLiteral("7")},
+    {"BackspaceThenEnterConfirmsAnEmptyText",
+        [](InputBox &) {
+            press(Qt::Key_Backspace);
+            press(Qt::Key_Return);
+        },
+        QString()},
+    {"SpacesAndEqualsAreKeptExactly",
+        [](InputBox &) {
+            type("  100=5 ");
+            press(Qt::Key_Return);
+        },
+        QStringLiteral("  100=5 ")},
+    {"CyrillicCommaAndPointAreKept",
+        [](InputBox &) {
+            type("1,5 руб.");
+            press(Qt::Key_Return);
+        },
+        QStringLiteral("1,5 руб.")},
+    // 255 sevens then an eight: the eight is the 256th character and must not arrive.
+    {"The256thCharacterIsRefused",
+        [](InputBox &) {
+            type(QString(255, QLatin1Char('7')) + QLatin1Char('8'));
+            press(Qt::Key_Return);
+        },
+        QString(255, QLatin1Char('7'))},
+    {"PasteWithoutLineBreakIsTaken",
+        [](InputBox &) {
+            pasteFromClipboard(" 5 ");
+            press(Qt::Key_Return);
+        },
+        QStringLiteral(" 5 ")},
+    // The box holds one line: a paste with a line break leaves the selected default untouched.
+    {"PasteWithLineBreakIsRefused",
+        [](InputBox &) {
+            pasteFromClipboard("12\n34");
+            press(Qt::Key_Return);
+        },
+        kDefault},
+    {"PasteWithCarriageReturnIsRefused",
+        [](InputBox &) {
+            pasteFromClipboard("12\r");
+            press(Qt::Key_Return);
+        },
+        kDefault},
+    {"EscCancels",
+        [](InputBox &) {
+            type("500");
+            press(Qt::Key_Escape);
+        },
+        std::nullopt},
+    {"CancelButtonCancels",
+        [](InputBox &box) {
+            type("500");
+            QTest::mouseClick(box.cancelButton(), Qt::LeftButton);
+        },
+        std::nullopt},
+    // What the title bar's close button and Alt+F4 do: a close request to the window.
+    {"ClosingCancels",
+        [](InputBox &box) {
+            type("500");
+            box.close();
+        },
+        std::nullopt},
+};
+
+class InputBoxAnswer : public testing::TestWithParam<AnswerCase>
+{ };
+
+TEST_P(InputBoxAnswer, GivesTheTextAsTypedOrReportsCancel)
+{
+    const std::optional<QString> result = answerInputBox(GetParam().answer);
+    ASSERT_EQ(result.has_value(), GetParam().result.has_value());
+    if (result) {
+        EXPECT_EQ(result->toStdString(), GetParam().result->toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InputBox, InputBoxAnswer, testing::ValuesIn(kAnswerCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(InputBox, OpensWithCaptionPromptAndTheDefaultSelected)
+{
+    answerInputBox([](InputBox &box) {
+        EXPECT_EQ(box.windowTitle(), kCaption);
+        EXPECT_EQ(box.promptLabel()->text(), kPrompt);
+        EXPECT_LT(box.promptLabel()->geometry().bottom(), box.lineEdit()->geometry().top());
+        EXPECT_EQ(focused(), box.lineEdit());
+        EXPECT_EQ(box.lineEdit()->text(), kDefault);
+        EXPECT_EQ(box.lineEdit()->selectedText(), kDefault);
+        EXPECT_EQ(box.okButton()->text(), QStringLiteral("OK"));
+        EXPECT_EQ(box.cancelButton()->text(), QStringLiteral("Отмена"));
+        EXPECT_TRUE(box.okButton()->isDefault());
+        // The whole prompt fits on its line.
+        EXPECT_GE(box.promptLabel()->width(),
+            box.promptLabel()->fontMetrics().horizontalAdvance(kPrompt));
+        box.reject();
+    });
+}
+
+TEST(InputBox, ShowsMarkupInThePromptAsText)
+{
+    const QString markup = QStringLiteral("<b>жирный</b> &amp; <i>курсив</i>");
+    answerInputBox(
+        [&](InputBox &box) {
+            EXPECT_EQ(box.promptLabel()->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box.promptLabel()->text(), markup);
+            // Rendered as markup, or with "&" taken as a shortcut mark, characters would vanish
+            // and the line would be narrower.
+            EXPECT_GE(box.promptLabel()->sizeHint().width(),
+                box.promptLabel()->fontMetrics().horizontalAdvance(markup));
+            box.reject();
+        },
+        markup);
+}
+
+TEST(InputBox, ParentWindowTakesNoInputWhileItIsOpen)
+{
+    QWidget parent;
+    auto *button = new QPushButton(QStringLiteral("Кнопка"), &parent);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QSignalSpy clicks(button, &QPushButton::clicked);
+
+    answerInputBox(
+        [&](InputBox &box) {
+            EXPECT_EQ(box.parentWidget(), &parent);
+            clickThroughWindow(button);
+            box.reject();
+        },
+        kPrompt, &parent);
+    EXPECT_EQ(clicks.count(), 0);
+
+    // The same click reaches the button once the box is gone.
+    clickThroughWindow(button);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(InputBox, SurvivesItsParentBeingDestroyedWhileOpen)
+{
+    auto *parent = new QWidget;
+    parent->show();
+    const std::optional<QString> result = answerInputBox(
+        [&](InputBox &) {
+            type("500");
+            delete parent;
+        },
+        kPrompt, parent);
+    EXPECT_FALSE(result.has_value());
+}
+
+} // namespace
