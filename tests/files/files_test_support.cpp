@@ -228,13 +228,16 @@ void mountPrivateTmpfs(const QString &dir, const char *size)
         throw ChildSetupError(errorText("mounting a tmpfs"));
 }
 
-void requireUnwritable(const QString &path)
+void requireRefused(const QString &path, int flags)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd >= 0) {
         ::close(fd);
-        throw ChildSetupError(path.toStdString() + " is writable to this process");
+        if (flags & O_CREAT)
+            ::unlink(QFile::encodeName(path).constData());
+        throw ChildSetupError(path.toStdString() + " is open to this process");
     }
     if (errno != EACCES && errno != EROFS)
-        throw ChildSetupError(errorText("opening for writing failed for another reason"));
+        throw ChildSetupError(errorText("opening was refused for another reason"));
 }

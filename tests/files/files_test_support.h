@@ -63,6 +63,6 @@ void dropPrivileges();
 // In a child: a private mount namespace with a tmpfs of the given size on dir (throws when that
 // cannot be made).
 void mountPrivateTmpfs(const QString &dir, const char *size);
-// Throws unless opening the file for writing is refused with "permission denied" or "read-only
-// file system": what a case of an unwritable file rests on.
-void requireUnwritable(const QString &path);
+// Throws unless opening the path with these open(2) flags is refused with "permission denied" or
+// "read-only file system": what a case of an unwritable or unreadable file rests on.
+void requireRefused(const QString &path, int flags);
