@@ -1,0 +1,197 @@
+#include "application.h"
+
+#include "exceptions.h"
+#include "message.h"
+#include "user_locale.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
+
+namespace {
+
+QString &title()
+{
+    static QString current;
+    return current;
+}
+
+// Written by the signal handler, read by the notifier on the event loop's side.
+int g_signalPipe[2] = {-1, -1};
+
+constexpr std::array<int, 3> kTerminationSignals = {SIGTERM, SIGHUP, SIGINT};
+std::array<struct sigaction, kTerminationSignals.size()> g_previousActions;
+
+extern "C" void onTerminationSignal(int)
+{
+    // Only async-signal-safe calls here; a full pipe just means a close is already pending.
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+void showBox(QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box;
+    box.setWindowTitle(applicationTitle());
+    box.setIcon(icon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace
+
+QString ApplicationTitleFromPath(const QString &programPath)
+{
+    QString name = programPath.mid(programPath.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.front() + name.mid(1).toLower();
+    return name;
+}
+
+QString applicationTitle()
+{
+    return title();
+}
+
+void setApplicationTitle(const QString &newTitle)
+{
+    title() = newTitle;
+}
+
+QString ExceptionDisplayText(const QString &message)
+{
+    // Every character outside ASCII is a byte of 0x80 or more in the code page, or "?" when the
+    // code page lacks it: either way it sorts after ".", as its UTF-16 unit does.
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void ShowMessageBox(const QString &text)
+{
+    showBox(QMessageBox::NoIcon, text);
+}
+
+void ShowException(const QString &message)
+{
+    showBox(QMessageBox::Critical, ExceptionDisplayText(message));
+}
+
+void runGuarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const Exception &error) {
+        ShowException(error.message());
+    } catch (...) {
+        ShowException(QString());
+    }
+}
+
+Application::Application()
+{
+    setApplicationTitle(ApplicationTitleFromPath(QCoreApplication::applicationFilePath()));
+    m_previousMessageHandler = setMessageHandler(ShowMessageBox);
+    readDecimalSeparator();
+    qApp->installEventFilter(this);
+
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+        connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
+            drainSignalPipe();
+            requestClose();
+        });
+        struct sigaction action = {};
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < kTerminationSignals.size(); ++i)
+            sigaction(kTerminationSignals[i], &action, &g_previousActions[i]);
+    }
+
+#if QT_CONFIG(sessionmanager)
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager &) { requestClose(); });
+#endif
+}
+
+Application::~Application()
+{
+    if (m_signalNotifier) {
+        for (size_t i = 0; i < kTerminationSignals.size(); ++i)
+            sigaction(kTerminationSignals[i], &g_previousActions[i], nullptr);
+        delete m_signalNotifier;
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+    }
+    qApp->removeEventFilter(this);
+    setMessageHandler(std::move(m_previousMessageHandler));
+}
+
+void Application::setMainWindow(QWidget *window)
+{
+    m_mainWindow = window;
+}
+
+void Application::run()
+{
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->show();
+    QApplication::exec();
+}
+
+void Application::requestClose()
+{
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else if (!modal->close())
+            modal->hide();
+        // The handler that opened the dialog goes on first; it may open another one.
+        QMetaObject::invokeMethod(this, &Application::requestClose, Qt::QueuedConnection);
+        return;
+    }
+    // A window that is already closed must not run its close handler a second time.
+    if (m_mainWindow && m_mainWindow->isVisible())
+        m_mainWindow->close();
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange && watched == qApp)
+        readDecimalSeparator();
+    return QObject::eventFilter(watched, event);
+}
+
+void Application::drainSignalPipe()
+{
+    char buffer[64];
+    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) { }
+}

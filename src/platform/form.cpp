@@ -1,0 +1,30 @@
+#include "form.h"
+
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+QFont formFont(const QString &family, int pixelHeight)
+{
+    QFont font;
+    // Faces with the proportions of the classic dialog face first, and Cyrillic in all of them.
+    font.setFamilies({family, QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+        QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+        QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+void centreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = window->frameGeometry().size();
+    const int left = std::max(0, (area.width() - outer.width()) / 2);
+    const int top = std::max(0, (area.height() - outer.height()) / 2);
+    window->move(area.left() + left, area.top() + top);
+}

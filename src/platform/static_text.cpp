@@ -1,0 +1,29 @@
+#include "static_text.h"
+
+#include <QEvent>
+
+StaticText::StaticText(QWidget *parent)
+    : QLabel(parent)
+{
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setTextFormat(Qt::PlainText);
+    setFocusPolicy(Qt::NoFocus);
+    // Only the weight is its own; face and size follow the window's font.
+    QFont bold;
+    bold.setBold(true);
+    setFont(bold);
+}
+
+void StaticText::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitToText();
+}
+
+void StaticText::fitToText()
+{
+    resize(sizeHint().width(), height());
+}

@@ -1,0 +1,153 @@
+#include "window_test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+ModalAnswerer::ModalAnswerer()
+    : m_timer(new QTimer(this))
+{
+    m_timer->setInterval(5);
+    connect(m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+    m_timer->start();
+}
+
+ModalAnswerer::~ModalAnswerer()
+{
+    EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " expected dialog(s) never opened";
+}
+
+void ModalAnswerer::addMessageBox(Qt::Key key)
+{
+    add([this, key](QWidget *dialog) {
+        m_boxes.push_back(describeMessageBox(dialog));
+        QTest::keyClick(dialog, key);
+    });
+}
+
+void ModalAnswerer::poll()
+{
+    QWidget *dialog = QApplication::activeModalWidget();
+    // An answer may run the event loop (or open a dialog of its own): never answer one twice.
+    if (!dialog || !dialog->isVisible()
+        || std::find(m_inAnswer.begin(), m_inAnswer.end(), dialog) != m_inAnswer.end())
+        return;
+    const QPointer<QWidget> guard(dialog);
+    m_inAnswer.push_back(dialog);
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "an unexpected dialog opened: " << dialog->windowTitle().toStdString();
+    } else {
+        Answer answer = std::move(m_answers.front());
+        m_answers.pop_front();
+        ++m_answered;
+        answer(dialog);
+        if (guard && guard->isVisible())
+            ADD_FAILURE() << "the answer left the dialog open";
+    }
+    if (guard && guard->isVisible()) {
+        if (auto *modal = qobject_cast<QDialog *>(guard.data()))
+            modal->reject();
+        else
+            guard->close();
+    }
+    m_inAnswer.erase(std::find(m_inAnswer.begin(), m_inAnswer.end(), dialog));
+}
+
+BoxSeen describeMessageBox(QWidget *dialog)
+{
+    BoxSeen seen;
+    auto *box = qobject_cast<QMessageBox *>(dialog);
+    if (!box) {
+        ADD_FAILURE() << "the dialog is no message box";
+        return seen;
+    }
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    seen.format = box->textFormat();
+    seen.applicationModal = box->windowModality() == Qt::ApplicationModal;
+    const QList<QAbstractButton *> buttons = box->buttons();
+    for (QAbstractButton *button : buttons)
+        seen.buttons << button->text();
+    if (buttons.size() == 1) {
+        seen.okIsDefault = box->defaultButton() == buttons.front();
+        seen.okIsEscape = box->escapeButton() == buttons.front();
+    }
+    return seen;
+}
+
+TemporaryCurrentDirectory::TemporaryCurrentDirectory()
+    : m_saved(QDir::currentPath())
+{
+    m_valid = m_dir.isValid() && QDir::setCurrent(m_dir.path());
+}
+
+TemporaryCurrentDirectory::~TemporaryCurrentDirectory()
+{
+    QDir::setCurrent(m_saved);
+}
+
+void TemporaryCurrentDirectory::write(const QString &name, const QByteArray &bytes) const
+{
+    QFile file(path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray TemporaryCurrentDirectory::read(const QString &name) const
+{
+    QFile file(path(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+OpenCounter::OpenCounter(const QString &directory, const QString &fileName)
+    : m_name(QFile::encodeName(fileName))
+{
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd >= 0
+        && ::inotify_add_watch(m_fd, QFile::encodeName(directory).constData(), IN_OPEN) < 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+OpenCounter::~OpenCounter()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int OpenCounter::take()
+{
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return opens;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0 && m_name == event->name)
+                ++opens;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+bool waitFor(const std::function<bool()> &condition, int milliseconds)
+{
+    return QTest::qWaitFor(condition, milliseconds);
+}

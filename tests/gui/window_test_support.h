@@ -1,0 +1,96 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+// What a message box showed, read while it was open.
+struct BoxSeen
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    QStringList buttons; // captions, in order
+    bool okIsDefault = false; // the one button is the default button (Enter)
+    bool okIsEscape = false; // and the escape button (Esc)
+    bool applicationModal = false;
+};
+
+// Answers the modal dialogs that open while it lives, one answer each, in order. An answer gets
+// the dialog and must close it; a dialog that finds no answer left, or that its answer leaves
+// open, is closed and counted as a failure, so no test hangs on a box.
+class ModalAnswerer : public QObject
+{
+public:
+    using Answer = std::function<void(QWidget *dialog)>;
+
+    ModalAnswerer();
+    ~ModalAnswerer() override;
+
+    void add(Answer answer) { m_answers.push_back(std::move(answer)); }
+    // Records a message box and presses the key in it.
+    void addMessageBox(Qt::Key key = Qt::Key_Return);
+
+    int answered() const { return m_answered; }
+    const std::vector<BoxSeen> &boxes() const { return m_boxes; }
+
+private:
+    void poll();
+
+    QTimer *m_timer;
+    std::deque<Answer> m_answers;
+    std::vector<BoxSeen> m_boxes;
+    int m_answered = 0;
+    std::vector<QWidget *> m_inAnswer;
+};
+
+// Reads a message box's contents; fails the test when the widget is none.
+BoxSeen describeMessageBox(QWidget *dialog);
+
+// The test's own temporary directory as the current directory, restored afterwards.
+class TemporaryCurrentDirectory
+{
+public:
+    TemporaryCurrentDirectory();
+    ~TemporaryCurrentDirectory();
+
+    bool isValid() const { return m_valid; }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void write(const QString &name, const QByteArray &bytes) const;
+    QByteArray read(const QString &name) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_saved;
+    bool m_valid = false;
+};
+
+// Counts the opens of a file in a directory, as the kernel reports them.
+class OpenCounter
+{
+public:
+    OpenCounter(const QString &directory, const QString &fileName);
+    ~OpenCounter();
+    bool isValid() const { return m_fd >= 0; }
+    // Opens reported since the last call.
+    int take();
+
+private:
+    int m_fd = -1;
+    QByteArray m_name;
+};
+
+// Waits, running the event loop, until the condition holds or the time runs out.
+bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000);
