@@ -1,0 +1,54 @@
+// Saves pictures of the input box and the About window, for a look at them as a user would see
+// them: run under a virtual display, e.g. xvfb-run -s "-screen 0 1024x768x24" dialog_screenshots
+// DIR
+#include "Uabout.h"
+#include "input_box.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Saves the dialog that is open once it has been painted, with the whole screen behind it, and
+// then closes it.
+void saveWhenShown(const QString &dir, const QString &name)
+{
+    QTimer::singleShot(500, [dir, name] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            std::fprintf(stderr, "dialog_screenshots: no dialog open for %s\n", qPrintable(name));
+            QApplication::exit(1);
+            return;
+        }
+        const QString file = QDir(dir).filePath(name + QStringLiteral(".png"));
+        const QString screenFile = QDir(dir).filePath(name + QStringLiteral("-screen.png"));
+        const bool saved
+            = dialog->grab().save(file) && dialog->screen()->grabWindow(0).save(screenFile);
+        std::printf("%s %s and %s\n", saved ? "saved" : "could not save", qPrintable(file),
+            qPrintable(screenFile));
+        dialog->close();
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+
+    saveWhenShown(dir, QStringLiteral("input-box"));
+    InputBox::getText(nullptr, QStringLiteral("Ввод нового номинала"),
+        QStringLiteral("Введите значение номинала (допускается цифры и запятая)"),
+        QStringLiteral("0"));
+
+    saveWhenShown(dir, QStringLiteral("about"));
+    TAboutForm about;
+    about.exec();
+    return 0;
+}
