@@ -142,6 +142,7 @@ ChildResult runInChild(const std::function<std::string()> &body, int deadlineSec
             status = 2;
         }
         writeAll(channel[1], out);
+        std::fflush(nullptr);
         ::_exit(status);
     }
     ::close(channel[1]);

@@ -1,0 +1,204 @@
+#include "denomination_files.h"
+#include "files_test_support.h"
+#include "text_file.h"
+#include "value_list.h"
+
+#include <QDir>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A write, flush, close or rename that fails, and a process killed in the middle of a save: the
+// file is always its old content or its new content, whole.
+
+namespace {
+const char *const kCannotWrite = "Файл не удается записать";
+
+std::string oldContent()
+{
+    std::string old;
+    for (int i = 0; i < 100; ++i)
+        old += "old " + std::to_string(i) + "\r\n";
+    return old;
+}
+
+// Rows keyed prefix + number, and the bytes a save of them writes.
+std::string fillNumbered(ValueList &list, const char *prefix, int count)
+{
+    std::string bytes;
+    list.beginUpdate();
+    for (int i = 0; i < count; ++i) {
+        const std::string key = prefix + std::to_string(i);
+        list.insertRow(QString::fromStdString(key), QStringLiteral("0"), true);
+        bytes += key + "\r\n";
+    }
+    list.endUpdate();
+    return bytes;
+}
+
+std::string stateOf(const std::string &bytes, const std::string &old, const std::string &fresh)
+{
+    if (bytes == old)
+        return "old";
+    if (bytes == fresh)
+        return "new";
+    return "a mix of " + std::to_string(bytes.size()) + " bytes";
+}
+
+const char *stepName(FileStep step)
+{
+    switch (step) {
+    case FileStep::Write:
+        return "write";
+    case FileStep::Flush:
+        return "flush";
+    case FileStep::Close:
+        return "close";
+    case FileStep::Rename:
+        return "rename";
+    }
+    return "?";
+}
+
+enum class Op { Save, Append };
+
+class InjectedFault : public FilesTest, public testing::WithParamInterface<Op>
+{
+protected:
+    void TearDown() override
+    {
+        resetFileSteps();
+        FilesTest::TearDown();
+    }
+};
+
+TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
+{
+    const Op op = GetParam();
+    const std::string old = oldContent();
+    ValueList list;
+    // Several blocks for a save; an addition is written at once.
+    std::string fresh = fillNumbered(list, "new ", 30000);
+    const QString text = QString(200 * 1024, QLatin1Char('8'));
+    if (op == Op::Append)
+        fresh = old + text.toStdString() + "\r\n";
+    const auto run = [&] {
+        if (op == Op::Save)
+            SaveDenominationFile(0, list);
+        else
+            AppendDenomination(0, text);
+    };
+
+    writeFile("rus.dms", old);
+    resetFileSteps();
+    run();
+    ASSERT_EQ(stateOf(readFile("rus.dms"), old, fresh), "new");
+    ASSERT_EQ(joined(m_messages), "");
+    int counts[4];
+    for (FileStep step : {FileStep::Write, FileStep::Flush, FileStep::Close, FileStep::Rename})
+        counts[int(step)] = fileStepCount(step);
+    ASSERT_GE(counts[int(FileStep::Write)], op == Op::Save ? 3 : 1);
+    ASSERT_EQ(counts[int(FileStep::Flush)], 1);
+    ASSERT_EQ(counts[int(FileStep::Close)], 1);
+    ASSERT_EQ(counts[int(FileStep::Rename)], op == Op::Save ? 1 : 0);
+
+    int injected = 0;
+    for (FileStep step : {FileStep::Write, FileStep::Flush, FileStep::Close, FileStep::Rename}) {
+        for (int n = 1; n <= counts[int(step)]; ++n) {
+            SCOPED_TRACE(std::string(stepName(step)) + " #" + std::to_string(n));
+            writeFile("rus.dms", old);
+            m_messages.clear();
+            resetFileSteps();
+            failFileStep(step, n);
+            run();
+            ++injected;
+            // A replaced file is old until the rename; an addition is cut back unless all of it
+            // was written before the close failed.
+            const bool written = op == Op::Append && step == FileStep::Close;
+            EXPECT_EQ(stateOf(readFile("rus.dms"), old, fresh), written ? "new" : "old");
+            EXPECT_EQ(joined(m_messages), kCannotWrite);
+            EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','),
+                QStringLiteral("rus.dms"));
+
+            // And the program goes on: the same operation now succeeds.
+            writeFile("rus.dms", old);
+            m_messages.clear();
+            resetFileSteps();
+            run();
+            EXPECT_EQ(stateOf(readFile("rus.dms"), old, fresh), "new");
+            EXPECT_EQ(joined(m_messages), "");
+        }
+    }
+    std::printf("%s: %d faults injected, each left a whole file\n",
+        op == Op::Save ? "save" : "append", injected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileReliability, InjectedFault, testing::Values(Op::Save, Op::Append),
+    [](const auto &info) { return std::string(info.param == Op::Save ? "Save" : "Append"); });
+
+class KilledSave : public FilesTest
+{ };
+
+TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
+{
+    constexpr int kRows = 100000;
+    constexpr int kKills = 200;
+    ValueList first;
+    ValueList second;
+    const std::string firstBytes = fillNumbered(first, "", kRows);
+    const std::string secondBytes = fillNumbered(second, "1,", kRows);
+
+    // One save's duration sets the range of the moments to kill at, so that kills land before,
+    // during and after the rename.
+    const auto start = std::chrono::steady_clock::now();
+    SaveDenominationFile(0, second);
+    const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    SaveDenominationFile(0, first);
+    ASSERT_EQ(readFile("rus.dms"), firstBytes);
+    ASSERT_EQ(joined(m_messages), "");
+
+    const unsigned seed = std::random_device {}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> moment(0, 5 * long(oneSave.count()) + 1000);
+    int firstSeen = 0;
+    int secondSeen = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(30);
+            for (;;) {
+                SaveDenominationFile(0, second);
+                SaveDenominationFile(0, first);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the saving process ended by itself, kill " << kill;
+        const std::string state = stateOf(readFile("rus.dms"), firstBytes, secondBytes);
+        ASSERT_NE(state.rfind("a mix", 0), 0u) << state << " after kill " << kill;
+        ++(state == "old" ? firstSeen : secondSeen);
+    }
+    const QStringList left = QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    std::printf("%d kills survived (one save takes ~%lld us): %d times the first list, %d times "
+                "the second; %lld file(s) in the directory\n",
+        kKills, static_cast<long long>(oneSave.count()), firstSeen, secondSeen,
+        static_cast<long long>(left.size()));
+    // Both outcomes, or the kills never landed on both sides of a rename.
+    EXPECT_GT(firstSeen, 0);
+    EXPECT_GT(secondSeen, 0);
+}
+} // namespace
