@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -57,7 +58,15 @@ void showBox(QMessageBox::Icon icon, const QString &text)
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.setWindowModality(Qt::ApplicationModal);
+    // The box gives the activation and the focus back to where they were.
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     box.exec();
+    if (active && active->isVisible()) {
+        active->activateWindow();
+        if (focus)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 } // namespace

@@ -1,17 +1,29 @@
 #include "radio_group.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QStylePainter>
+#include <qdrawutil.h>
+
+#include <algorithm>
+
+namespace {
+// An item answers a click anywhere in its column, not only on its circle and its text.
+class GroupItem : public QRadioButton
+{
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+} // namespace
 
 RadioGroup::RadioGroup(QWidget *parent)
     : QGroupBox(parent)
     , m_group(new QButtonGroup(this))
-    , m_layout(new QGridLayout(this))
 {
-    m_layout->setContentsMargins(6, 0, 6, 0);
-    m_layout->setSpacing(0);
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, &RadioGroup::userSelected);
 }
@@ -72,16 +84,65 @@ void RadioGroup::rebuild()
         delete old;
     m_buttons.clear();
     for (int i = 0; i < m_items.size(); ++i) {
-        auto *item = new QRadioButton(m_items.at(i), this);
+        auto *item = new GroupItem(m_items.at(i), this);
         item->setObjectName(QStringLiteral("item%1").arg(i));
         item->installEventFilter(this);
         m_group->addButton(item, i);
-        m_layout->addWidget(item, i / m_columns, i % m_columns);
         m_buttons.push_back(item);
+        item->show();
     }
-    for (int column = 0; column < m_columns; ++column)
-        m_layout->setColumnStretch(column, 1);
+    arrange();
     select(m_itemIndex);
+}
+
+void RadioGroup::resizeEvent(QResizeEvent *event)
+{
+    QGroupBox::resizeEvent(event);
+    arrange();
+}
+
+void RadioGroup::paintEvent(QPaintEvent *)
+{
+    // The frame's top edge runs through the middle of the caption, which leaves the items the
+    // whole height below the caption; the style's own group box puts its frame under the caption.
+    QStylePainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true, 1, 0);
+    const QString caption = title();
+    if (caption.isEmpty())
+        return;
+    const QRect captionArea(6, 0, metrics.horizontalAdvance(caption) + 4, metrics.height());
+    painter.fillRect(captionArea, palette().brush(backgroundRole()));
+    painter.drawItemText(
+        captionArea, Qt::AlignCenter, palette(), isEnabled(), caption, QPalette::WindowText);
+}
+
+void RadioGroup::changeEvent(QEvent *event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        arrange();
+}
+
+void RadioGroup::arrange()
+{
+    // The items fill the frame below the caption in columns of equal width, filled top to bottom,
+    // the rows sharing the height equally; a layout would ask for more room than the frame has.
+    if (m_buttons.empty())
+        return;
+    const int count = int(m_buttons.size());
+    const int perColumn = (count + m_columns - 1) / m_columns;
+    const int top = fontMetrics().height();
+    const int bottom = height() - 2;
+    const int left = 8;
+    const int columnWidth = (width() - 2 * left) / m_columns;
+    const int rowHeight = std::max(1, (bottom - top) / perColumn);
+    for (int i = 0; i < count; ++i) {
+        const int column = i / perColumn;
+        const int row = i % perColumn;
+        m_buttons[size_t(i)]->setGeometry(
+            left + column * columnWidth, top + row * rowHeight, columnWidth, rowHeight);
+    }
 }
 
 void RadioGroup::select(int index)

@@ -6,7 +6,6 @@
 #include <vector>
 
 class QButtonGroup;
-class QGridLayout;
 class QRadioButton;
 
 // A captioned frame around radio buttons laid out in columns, one of them selected by its index.
@@ -36,9 +35,13 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void rebuild();
+    void arrange();
     void select(int index);
     void userSelected(int index);
 
@@ -46,6 +49,5 @@ private:
     int m_columns = 1;
     int m_itemIndex = -1;
     QButtonGroup *m_group = nullptr;
-    QGridLayout *m_layout = nullptr;
     std::vector<QRadioButton *> m_buttons;
 };

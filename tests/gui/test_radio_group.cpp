@@ -100,6 +100,12 @@ void keys(RadioGroup &group, std::vector<Qt::Key> sequence)
 
 const UserCase kUserCases[] = {
     {"ClickOnTheOtherItem", [](RadioGroup &g, auto &) { click(g.button(1)); }, {1}, 1},
+    {"ClickOnTheOtherItemAndBack",
+        [](RadioGroup &g, auto &) {
+            click(g.button(1));
+            click(g.button(0));
+        },
+        {1, 0}, 0},
     {"ClickOnTheSelectedItem", [](RadioGroup &g, auto &) { click(g.button(0)); }, {}, 0},
     {"ClickOnTheCaption",
         [](RadioGroup &g, const QStyleOptionGroupBox &o) {

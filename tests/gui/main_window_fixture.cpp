@@ -1,0 +1,113 @@
+#include "main_window_fixture.h"
+
+#include "Ugeneral.h"
+#include "application.h"
+#include "radio_group.h"
+#include "speed_button.h"
+#include "user_locale.h"
+#include "value_list_editor.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTest>
+
+const QByteArray MainWindowTest::kRubles("5000\r\n1000\r\n500\r\n");
+const QByteArray MainWindowTest::kUnits("100\r\n20\r\n");
+
+void MainWindowTest::SetUp()
+{
+    m_dir = std::make_unique<TemporaryCurrentDirectory>();
+    ASSERT_TRUE(m_dir->isValid());
+    writeFile("rus.dms", kRubles);
+    writeFile("ue.dms", kUnits);
+}
+
+void MainWindowTest::TearDown()
+{
+    m_form.reset();
+    m_application.reset();
+    m_dir.reset();
+}
+
+void MainWindowTest::writeFile(const char *name, const QByteArray &bytes) const
+{
+    m_dir->write(QString::fromUtf8(name), bytes);
+}
+
+QByteArray MainWindowTest::readFile(const char *name) const
+{
+    return m_dir->read(QString::fromUtf8(name));
+}
+
+void MainWindowTest::removeFile(const char *name) const
+{
+    ASSERT_TRUE(QFile::remove(m_dir->path(QString::fromUtf8(name))));
+}
+
+void MainWindowTest::createWindow()
+{
+    m_application = std::make_unique<Application>();
+    setDecimalSeparator(QLatin1Char(','));
+    m_form = std::make_unique<TGeneralForm>();
+    m_application->setMainWindow(m_form.get());
+}
+
+void MainWindowTest::showWindow()
+{
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+ValueListEditor *MainWindowTest::grid() const
+{
+    return m_form->findChild<ValueListEditor *>(QStringLiteral("ListMoney"));
+}
+
+RadioGroup *MainWindowTest::money() const
+{
+    return m_form->findChild<RadioGroup *>(QStringLiteral("Money"));
+}
+
+QLineEdit *MainWindowTest::total() const
+{
+    return m_form->findChild<QLineEdit *>(QStringLiteral("eCalculate"));
+}
+
+SpeedButton *MainWindowTest::button(const char *name) const
+{
+    return m_form->findChild<SpeedButton *>(QString::fromUtf8(name));
+}
+
+std::string MainWindowTest::rows() const
+{
+    QStringList out;
+    for (int row = 1; row < grid()->rowCount(); ++row)
+        out << grid()->cell(0, row) + QLatin1Char('=') + grid()->cell(1, row);
+    return out.join(QLatin1Char('|')).toStdString();
+}
+
+void MainWindowTest::typeCount(int row, const QString &text)
+{
+    ValueListEditor *view = grid();
+    const QRect cell = view->visualRect(view->model()->index(row - 1, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_EQ(view->currentRow(), row);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && (focus == view || view->isAncestorOf(focus)))
+        << "the grid has no focus after a click on row " << row;
+    // The whole count is replaced, wherever the click left the caret.
+    if (auto *editor = qobject_cast<QLineEdit *>(focus))
+        editor->selectAll();
+    QTest::keyClicks(focus, text);
+}
+
+void MainWindowTest::clickCurrency(int index)
+{
+    QRadioButton *item = money()->button(index);
+    QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, item->rect().center());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "window_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class Application;
+class QLineEdit;
+class RadioGroup;
+class SpeedButton;
+class TGeneralForm;
+class ValueListEditor;
+
+// The real main window over the test's own current directory, with the application object of a
+// run (the real message box, the title of the test program) and the comma as decimal separator.
+// rus.dms and ue.dms start with a few denominations, written as the program writes them.
+class MainWindowTest : public testing::Test
+{
+protected:
+    static const QByteArray kRubles; // 5000, 1000, 500
+    static const QByteArray kUnits; // 100, 20
+
+    void SetUp() override;
+    void TearDown() override;
+
+    void writeFile(const char *name, const QByteArray &bytes) const;
+    QByteArray readFile(const char *name) const;
+    void removeFile(const char *name) const;
+
+    // Builds the window, and shows it and waits until it is on screen.
+    void createWindow();
+    void showWindow();
+
+    ValueListEditor *grid() const;
+    RadioGroup *money() const;
+    QLineEdit *total() const;
+    SpeedButton *button(const char *name) const;
+
+    // The grid's rows as "key=value" joined by "|"; the blank row of an empty list reads "=".
+    std::string rows() const;
+
+public:
+    // Makes a row current with the mouse on its count cell and types the text into the editor.
+    void typeCount(int row, const QString &text);
+    void clickCurrency(int index);
+
+protected:
+    std::unique_ptr<TemporaryCurrentDirectory> m_dir;
+    std::unique_ptr<Application> m_application;
+    std::unique_ptr<TGeneralForm> m_form;
+};
