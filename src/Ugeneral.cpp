@@ -18,10 +18,12 @@ TGeneralForm::TGeneralForm(QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::TGeneralForm>())
 {
+    // The font first, so that the controls are made with it and the default font is never
+    // loaded: finding a font is most of the cost of building the window.
+    setFont(formFont(QStringLiteral("MS Sans Serif"), 11));
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(formFont(QStringLiteral("MS Sans Serif"), 11));
     m_ui->ListMoney->setKeyColumnWidth(150);
     // The description's one line "=": an entry whose key and value are both empty.
     m_ui->ListMoney->strings().insertRow(QString(), QString(), true);
