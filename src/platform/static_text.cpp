@@ -16,6 +16,14 @@ StaticText::StaticText(QWidget *parent)
     setFont(bold);
 }
 
+bool StaticText::event(QEvent *event)
+{
+    // The text comes after construction; by the first showing it is there.
+    if (event->type() == QEvent::Polish)
+        fitToText();
+    return QLabel::event(event);
+}
+
 void StaticText::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);

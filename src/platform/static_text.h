@@ -10,6 +10,7 @@ public:
     explicit StaticText(QWidget *parent = nullptr);
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
