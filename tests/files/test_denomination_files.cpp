@@ -18,7 +18,6 @@ using namespace std::string_literals;
 
 namespace {
 const char *const kCannotOpen = "Файл не удается открыть";
-const char *const kCannotCreate = "Файл не удается создать";
 
 std::string repeat(char c, size_t n)
 {

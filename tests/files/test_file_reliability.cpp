@@ -155,12 +155,21 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     const std::string firstBytes = fillNumbered(first, "", kRows);
     const std::string secondBytes = fillNumbered(second, "1,", kRows);
 
-    // One save's duration sets the range of the moments to kill at, so that kills land before,
-    // during and after the rename.
+    // One save in a child, as the killed ones run, sets the range of the moments to kill at: most
+    // kills land in the middle of the child's first save, the rest after its rename.
+    std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    SaveDenominationFile(0, second);
+    const pid_t timed = ::fork();
+    ASSERT_GE(timed, 0);
+    if (timed == 0) {
+        SaveDenominationFile(0, second);
+        ::_exit(0);
+    }
+    int timedStatus = 0;
+    ASSERT_EQ(::waitpid(timed, &timedStatus, 0), timed);
     const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(readFile("rus.dms"), secondBytes);
     SaveDenominationFile(0, first);
     ASSERT_EQ(readFile("rus.dms"), firstBytes);
     ASSERT_EQ(joined(m_messages), "");
@@ -168,10 +177,12 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     const unsigned seed = std::random_device {}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long> moment(0, 5 * long(oneSave.count()) + 1000);
+    std::uniform_int_distribution<long> moment(0, 3 * long(oneSave.count()) / 2);
     int firstSeen = 0;
     int secondSeen = 0;
     for (int kill = 0; kill < kKills; ++kill) {
+        // The old content before each kill, so that what the file holds shows where it landed.
+        writeFile("rus.dms", firstBytes);
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
@@ -194,7 +205,7 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     }
     const QStringList left = QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     std::printf("%d kills survived (one save takes ~%lld us): %d times the first list, %d times "
-                "the second; %lld file(s) in the directory\n",
+                "the second; %lld file(s) left in the directory\n",
         kKills, static_cast<long long>(oneSave.count()), firstSeen, secondSeen,
         static_cast<long long>(left.size()));
     // Both outcomes, or the kills never landed on both sides of a rename.
