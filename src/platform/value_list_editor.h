@@ -1,18 +1,26 @@
 #pragma once
 
 #include "value_list.h"
+#include "value_list_model.h"
 
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 
 #include <functional>
 
-class ValueListModel;
+class QInputMethodEvent;
+class QLineEdit;
 
 // The denomination grid: a title row with two captions over the entries of a ValueList, the key
 // column fixed and read-only, the value column edited in place. Rows are numbered as in
 // ValueList (row 0 the title row, entries from row 1).
-class ValueListEditor : public QTableView
+//
+// The list is the one source of truth for the entries and the current row; the view's current
+// index always mirrors it, on the value column. While the grid has the focus a cell editor sits on
+// the current value cell and writes every change of its text into the list at once.
+class ValueListEditor : public QTableView, private ValueListModel::Listener
 {
     Q_OBJECT
 public:
@@ -35,12 +43,70 @@ public:
     void setKeyColumnWidth(int width);
 
     // Raised for every character typed into the grid or its cell editor, before either acts on it.
-    // Setting the character to the null character cancels it.
+    // Setting the character to the null character cancels it. The handler must not throw: it runs
+    // inside Qt's event delivery.
     using KeyPressHandler = std::function<void(QObject *sender, QChar &key)>;
     void setOnKeyPress(KeyPressHandler handler) { m_onKeyPress = std::move(handler); }
 
+protected:
+    void updateGeometries() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
+    class Delegate;
+    class SelectionModel;
+
+    void listAboutToChange(bool dropsIndexes) override;
+    void listChanged() override;
+    void listRowsChanged(int first, int last) override;
+    void listCurrentRowChanged(int row) override;
+
+    // A request of the user (or of Qt on the user's behalf) to make a row current.
+    void moveToRow(int row);
+    QModelIndex currentValueIndex() const;
+    void syncView();
+    void syncEditor();
+    void openCellEditor(const QModelIndex &index);
+    void closeCellEditor();
+    bool focusInGrid() const;
+    void leaveGrid(bool forward);
+    int pageRows() const;
+
+    // Keys that act on the rows, wherever they were typed; true when one was handled.
+    bool rowKey(QKeyEvent *event);
+    bool editorEvent(QLineEdit *editor, QEvent *event);
+    bool editorKeyPress(QLineEdit *editor, QKeyEvent *event);
+    void handleEditorKey(QLineEdit *editor, QKeyEvent *event);
+    bool editorInputMethod(QLineEdit *editor, QInputMethodEvent *event);
+    QString passCharacters(const QString &typed);
+    void typeCharacters(QLineEdit *editor, const QString &kept);
+    void revertEdit();
+    void storeEditorText(const QString &text);
+
     ValueList m_list;
     ValueListModel *m_model = nullptr;
+    Delegate *m_delegate = nullptr;
+    SelectionModel *m_selection = nullptr;
     KeyPressHandler m_onKeyPress;
+
+    QPointer<QLineEdit> m_editor;
+    QPersistentModelIndex m_editIndex;
+    // The value when the editor came to its cell, for Esc to take the edit back.
+    QString m_original;
+
+    // Depth of the grid's own focus moves, which must not open or close the editor again.
+    int m_internalFocus = 0;
+    // Depth of the list operations started here, after which the view is synced once.
+    int m_batch = 0;
+    // Between a list change's begin and end the view adjusts itself; nothing is synced then.
+    bool m_listChanging = false;
+    bool m_storing = false;
+    bool m_forwardingInput = false;
 };
