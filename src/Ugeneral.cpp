@@ -1,11 +1,14 @@
 #include "Ugeneral.h"
 
 #include "form.h"
+#include "input_box.h"
 #include "totals.h"
 #include "ui_Ugeneral.h"
 #include "user_locale.h"
 
 #include <QShowEvent>
+
+#include <optional>
 
 TGeneralForm *GeneralForm = nullptr;
 
@@ -32,6 +35,11 @@ TGeneralForm::TGeneralForm(QWidget *parent)
         m_ui->Money, &RadioGroup::itemClicked, this, guarded([this] { MoneyClick(m_ui->Money); }));
     connect(m_ui->Calculate, &QToolButton::clicked, this,
         guarded([this] { CalculateClick(m_ui->Calculate); }));
+    m_ui->ListMoney->setOnKeyPress(
+        guarded([this](QObject *sender, QChar &key) { ListMoneyKeyPress(sender, key); }));
+    connect(m_ui->Add, &QToolButton::clicked, this, guarded([this] { AddClick(m_ui->Add); }));
+    connect(
+        m_ui->Delete, &QToolButton::clicked, this, guarded([this] { DeleteClick(m_ui->Delete); }));
 }
 
 TGeneralForm::~TGeneralForm() = default;
@@ -87,4 +95,34 @@ void TGeneralForm::CalculateClick(QObject *)
 void TGeneralForm::FormShow(QObject *sender)
 {
     MoneyClick(sender);
+}
+
+void TGeneralForm::ListMoneyKeyPress(QObject *, QChar &key)
+{
+    const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
+    if (!digit && key != QChar(8))
+        key = QChar(0);
+}
+
+void TGeneralForm::AddClick(QObject *)
+{
+    const std::optional<QString> text
+        = InputBox::getText(this, QStringLiteral("Ввод нового номинала"),
+            QStringLiteral("Введите значение номинала (допускается цифры и запятая)"),
+            QStringLiteral("0"));
+    // A cancelled box and an empty text add nothing: neither a row nor a line in the file.
+    if (!text || text->isEmpty())
+        return;
+    m_ui->ListMoney->insertRow(*text, QStringLiteral("0"), true);
+    const int currency = m_ui->Money->itemIndex();
+    if (currency == 0 || currency == 1)
+        AppendDenomination(currency, *text);
+}
+
+void TGeneralForm::DeleteClick(QObject *)
+{
+    ValueListEditor *grid = m_ui->ListMoney;
+    // The blank row of an empty list is never deleted, nor a sole entry without a denomination.
+    if (grid->rowCount() != 2 || !grid->cell(0, 1).isEmpty())
+        grid->deleteRow(grid->currentRow());
 }

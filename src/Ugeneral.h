@@ -31,6 +31,9 @@ private:
     void MoneyClick(QObject *sender);
     void CalculateClick(QObject *sender);
     void FormShow(QObject *sender);
+    void ListMoneyKeyPress(QObject *sender, QChar &key);
+    void AddClick(QObject *sender);
+    void DeleteClick(QObject *sender);
 
     void fitOuterSize();
 

@@ -91,12 +91,20 @@ std::string MainWindowTest::rows() const
     return out.join(QLatin1Char('|')).toStdString();
 }
 
-void MainWindowTest::typeCount(int row, const QString &text)
+void MainWindowTest::selectRow(int row)
 {
     ValueListEditor *view = grid();
     const QRect cell = view->visualRect(view->model()->index(row - 1, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     ASSERT_EQ(view->currentRow(), row);
+}
+
+void MainWindowTest::typeCount(int row, const QString &text)
+{
+    ValueListEditor *view = grid();
+    selectRow(row);
+    if (HasFatalFailure())
+        return;
     QWidget *focus = QApplication::focusWidget();
     ASSERT_TRUE(focus && (focus == view || view->isAncestorOf(focus)))
         << "the grid has no focus after a click on row " << row;

@@ -46,6 +46,8 @@ protected:
     std::string rows() const;
 
 public:
+    // Makes a row current with the mouse on its count cell.
+    void selectRow(int row);
     // Makes a row current with the mouse on its count cell and types the text into the editor.
     void typeCount(int row, const QString &text);
     void clickCurrency(int index);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -145,6 +146,21 @@ int OpenCounter::take()
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
     }
+}
+
+void typeText(QWidget *target, const QString &text)
+{
+    for (const QChar c : text)
+        sendKey(target, Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
+
+void sendKey(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    ASSERT_NE(target, nullptr) << "no widget to type into";
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
 }
 
 bool waitFor(const std::function<bool()> &condition, int milliseconds)

@@ -92,5 +92,10 @@ private:
     QByteArray m_name;
 };
 
+// Types each character as a key press with that text, as a keyboard of any layout delivers it.
+void typeText(QWidget *target, const QString &text);
+// One key with the text that the keyboard gives it (Ctrl+V gives the control character 0x16).
+void sendKey(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text);
+
 // Waits, running the event loop, until the condition holds or the time runs out.
 bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000);
