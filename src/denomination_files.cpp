@@ -166,8 +166,13 @@ QString DenominationFilePath(int currencyIndex)
     const char *name = fileNameOf(currencyIndex);
     if (!name)
         return QString();
+    // A current directory that was removed cannot be asked for. No path is given then, rather
+    // than one that names a file in the root.
+    const QString directory = QDir::currentPath();
+    if (directory.isEmpty())
+        return QString();
     // At the root this gives "//rus.dms", which names the file in the root as well.
-    return QDir::currentPath() + QLatin1Char('/') + QLatin1String(name);
+    return directory + QLatin1Char('/') + QLatin1String(name);
 }
 
 LoadResult LoadDenominationFile(int currencyIndex, ValueList &list)

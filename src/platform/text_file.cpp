@@ -182,6 +182,8 @@ bool TextWriter::open(const QString &path, Mode mode)
     m_failed = false;
     m_endsInsideLine = false;
     m_buffer.clear();
+    if (path.isEmpty())
+        return false;
 
     if (mode == Mode::Replace) {
         const QString target = followLinks(path);

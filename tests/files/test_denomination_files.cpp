@@ -356,19 +356,26 @@ TEST_F(DenominationFiles, SavedFileIsOrdinaryAndKeepsItsMode)
     EXPECT_EQ(joined(m_messages), "");
 }
 
+// In a child: a tmpfs of its own as the root directory, with /proc, so that a case about the
+// root never touches the real one.
+void enterPrivateRoot(const QString &root)
+{
+    mountPrivateTmpfs(root, "1m");
+    // Replacing a file goes through /proc/self/fd, as on any running system.
+    const QByteArray proc = QFile::encodeName(root + QStringLiteral("/proc"));
+    if (::mkdir(proc.constData(), 0555) != 0
+        || ::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        throw ChildSetupError("cannot show /proc in the new root");
+    if (::chroot(QFile::encodeName(root).constData()) != 0 || ::chdir("/") != 0)
+        throw ChildSetupError("cannot make the tmpfs the root directory");
+}
+
 TEST_F(DenominationFiles, RootDirectoryHoldsTheFiles)
 {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("root")));
     const QString root = path("root");
     const ChildResult child = runInChild([&] {
-        mountPrivateTmpfs(root, "1m");
-        // Replacing a file goes through /proc/self/fd, as on any running system.
-        const QByteArray proc = QFile::encodeName(root + QStringLiteral("/proc"));
-        if (::mkdir(proc.constData(), 0555) != 0
-            || ::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
-            throw ChildSetupError("cannot show /proc in the new root");
-        if (::chroot(QFile::encodeName(root).constData()) != 0 || ::chdir("/") != 0)
-            throw ChildSetupError("cannot make the tmpfs the root directory");
+        enterPrivateRoot(root);
         const QString filePath = DenominationFilePath(0);
         AppendDenomination(0, QStringLiteral("100"));
         ValueList list;
@@ -385,5 +392,30 @@ TEST_F(DenominationFiles, RootDirectoryHoldsTheFiles)
     // Either spelling names the file in the root.
     const std::string rest = ";100=0|5=0;100\r\n5\r\n;";
     EXPECT_TRUE(child.text == "//rus.dms" + rest || child.text == "/rus.dms" + rest) << child.text;
+}
+
+TEST_F(DenominationFiles, RemovedCurrentDirectoryNamesNoFile)
+{
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("root")));
+    const QString root = path("root");
+    const ChildResult child = runInChild([&] {
+        enterPrivateRoot(root);
+        if (::mkdir("/gone", 0755) != 0 || ::chdir("/gone") != 0 || ::rmdir("/gone") != 0)
+            throw ChildSetupError("cannot remove the current directory");
+        ValueList list;
+        list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
+        const LoadResult result = LoadDenominationFile(0, list);
+        AppendDenomination(0, QStringLiteral("7"));
+        SaveDenominationFile(1, list);
+        const QStringList inRoot
+            = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list) + ";"
+            + inRoot.join(',').toStdString();
+    });
+    ASSERT_TRUE(child.ok) << child.text;
+    // Nothing was read from or written to the root instead.
+    EXPECT_EQ(child.text,
+        std::to_string(int(LoadResult::Missing)) + ";" + kCannotOpen + "|" + kCannotOpen
+            + "|Файл не удается создать;5=3;proc");
 }
 } // namespace
