@@ -11,8 +11,9 @@
 
 namespace {
 
-// A line edit takes line breaks from the clipboard; the box holds one line, so such a paste is
-// refused whole.
+// A line edit takes line breaks and other control characters from the clipboard. The box holds
+// one line, and a stored Ctrl-Z would end the file for every later read, hiding the lines after
+// it; so such a paste is refused whole.
 class OneLineValidator : public QValidator
 {
 public:
@@ -20,8 +21,11 @@ public:
 
     State validate(QString &input, int & /*pos*/) const override
     {
-        return input.contains(QLatin1Char('\n')) || input.contains(QLatin1Char('\r')) ? Invalid
-                                                                                      : Acceptable;
+        for (QChar c : input) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                return Invalid;
+        }
+        return Acceptable;
     }
 };
 

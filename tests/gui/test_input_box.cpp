@@ -147,6 +147,19 @@ const AnswerCase kAnswerCases[] = {
             press(Qt::Key_Return);
         },
         kDefault},
+    // A Ctrl-Z would end the file for every later read.
+    {"PasteWithCtrlZIsRefused",
+        [](InputBox &) {
+            pasteFromClipboard("12\x1a");
+            press(Qt::Key_Return);
+        },
+        kDefault},
+    {"PasteWithTabIsRefused",
+        [](InputBox &) {
+            pasteFromClipboard("1\t2");
+            press(Qt::Key_Return);
+        },
+        kDefault},
     {"EscCancels",
         [](InputBox &) {
             type("500");
