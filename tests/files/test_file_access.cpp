@@ -126,7 +126,9 @@ TEST_P(Access, IsDecidedByWhatTheProcessMayDo)
             requireRefused(path("d/probe"), O_WRONLY | O_CREAT | O_EXCL);
         return runOperation(c.op, m_messages);
     });
+    // Readable again for the checks below, whoever runs them.
     ::chmod(QFile::encodeName(path("d")).constData(), 0755);
+    ::chmod(QFile::encodeName(file).constData(), 0644);
     ASSERT_TRUE(child.ok) << child.text;
     EXPECT_EQ(child.text, c.report);
     if (c.after)
