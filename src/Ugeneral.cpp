@@ -1,11 +1,14 @@
 #include "Ugeneral.h"
 
+#include "Uabout.h"
 #include "form.h"
 #include "input_box.h"
 #include "totals.h"
 #include "ui_Ugeneral.h"
 #include "user_locale.h"
 
+#include <QCloseEvent>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 #include <optional>
@@ -40,6 +43,7 @@ TGeneralForm::TGeneralForm(QWidget *parent)
     connect(m_ui->Add, &QToolButton::clicked, this, guarded([this] { AddClick(m_ui->Add); }));
     connect(
         m_ui->Delete, &QToolButton::clicked, this, guarded([this] { DeleteClick(m_ui->Delete); }));
+    connect(m_ui->About, &QToolButton::clicked, this, guarded([this] { AboutClick(m_ui->About); }));
 }
 
 TGeneralForm::~TGeneralForm() = default;
@@ -54,6 +58,16 @@ void TGeneralForm::showEvent(QShowEvent *event)
         m_ui->ListMoney->setFocus(Qt::OtherFocusReason);
     }
     QWidget::showEvent(event);
+}
+
+void TGeneralForm::closeEvent(QCloseEvent *event)
+{
+    CloseAction action = CloseAction::Hide;
+    guarded([&] { FormClose(this, action); })();
+    if (action == CloseAction::None)
+        event->ignore();
+    else
+        event->accept();
 }
 
 bool TGeneralForm::event(QEvent *event)
@@ -125,4 +139,24 @@ void TGeneralForm::DeleteClick(QObject *)
     // The blank row of an empty list is never deleted, nor a sole entry without a denomination.
     if (grid->rowCount() != 2 || !grid->cell(0, 1).isEmpty())
         grid->deleteRow(grid->currentRow());
+}
+
+void TGeneralForm::AboutClick(QObject *)
+{
+    AboutForm = new TAboutForm(this);
+    // Destroyed however the modal display ends; AboutForm turns null with it, so a window that
+    // its owner took along is not destroyed twice.
+    const auto destroy = qScopeGuard([] { delete AboutForm.data(); });
+    AboutForm->exec();
+}
+
+void TGeneralForm::FormClose(QObject *, CloseAction &)
+{
+    const int currency = m_ui->Money->itemIndex();
+    if (currency != 0 && currency != 1)
+        return;
+    // A file that exists but could not be read was never shown: the list is not its content.
+    if (m_lastLoad == LoadResult::Unreadable)
+        return;
+    SaveDenominationFile(currency, m_ui->ListMoney->strings());
 }

@@ -25,6 +25,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -34,6 +35,8 @@ private:
     void ListMoneyKeyPress(QObject *sender, QChar &key);
     void AddClick(QObject *sender);
     void DeleteClick(QObject *sender);
+    void AboutClick(QObject *sender);
+    void FormClose(QObject *sender, CloseAction &action);
 
     void fitOuterSize();
 

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <QTest>
+#include <QThreadPool>
 
 const QByteArray MainWindowTest::kRubles("5000\r\n1000\r\n500\r\n");
 const QByteArray MainWindowTest::kUnits("100\r\n20\r\n");
@@ -45,6 +46,11 @@ QByteArray MainWindowTest::readFile(const char *name) const
 void MainWindowTest::removeFile(const char *name) const
 {
     ASSERT_TRUE(QFile::remove(m_dir->path(QString::fromUtf8(name))));
+}
+
+void MainWindowTest::prepareFork()
+{
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
 }
 
 void MainWindowTest::createWindow()

@@ -33,6 +33,11 @@ protected:
     QByteArray readFile(const char *name) const;
     void removeFile(const char *name) const;
 
+    // Call before forking a child that shows windows. Qt's pool threads, which painting uses, do
+    // not survive a fork, and a child would wait for them forever: the pool is emptied first, so
+    // that the child starts threads of its own.
+    static void prepareFork();
+
     // Builds the window, and shows it and waits until it is on screen.
     void createWindow();
     void showWindow();

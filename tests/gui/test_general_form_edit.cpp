@@ -183,6 +183,7 @@ TEST_F(Editing, FailedAppendKeepsTheRowAndReportsTheFile)
         ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
         ASSERT_EQ(::chown(path.constData(), nobody->pw_uid, nobody->pw_gid), 0);
     }
+    prepareFork();
     const ChildResult child = runInChild([&] {
         dropPrivileges();
         createWindow();

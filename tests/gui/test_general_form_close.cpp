@@ -1,0 +1,280 @@
+#include "Uabout.h"
+#include "Ugeneral.h"
+#include "files_test_support.h"
+#include "main_window_fixture.h"
+#include "radio_group.h"
+#include "speed_button.h"
+#include "value_list_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Closing : public MainWindowTest
+{
+protected:
+    // The close button's way: a close request that the window may refuse.
+    void closeWindow()
+    {
+        m_form->close();
+        EXPECT_FALSE(m_form->isVisible()) << "the window stayed open";
+    }
+
+    QByteArray path(const char *name) const
+    {
+        return QFile::encodeName(m_dir->path(QString::fromUtf8(name)));
+    }
+
+    // Lets nobody into the directory and gives it the file, so that a child that runs as nobody
+    // can load it and then change its mode. A test that does not run as root stays the owner.
+    void handToNobody(const char *name)
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir->path(QString())).constData(), 0777), 0);
+        if (::geteuid() != 0)
+            return;
+        const passwd *nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
+        ASSERT_EQ(::chown(path(name).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+};
+
+TEST_F(Closing, WritesTheRowsOnScreenButNotTheCounts)
+{
+    createWindow();
+    showWindow();
+    typeCount(1, QStringLiteral("5"));
+    selectRow(2);
+    QTest::mouseClick(button("Delete"), Qt::LeftButton);
+    ASSERT_EQ(rows(), "5000=5|500=0");
+    closeWindow();
+    EXPECT_EQ(readFile("rus.dms"), QByteArray("5000\r\n500\r\n"));
+    EXPECT_EQ(readFile("ue.dms"), kUnits);
+}
+
+TEST_F(Closing, EmptyListLeavesAnEmptyFile)
+{
+    writeFile("rus.dms", QByteArray("100\r\n"));
+    createWindow();
+    showWindow();
+    QTest::mouseClick(button("Delete"), Qt::LeftButton);
+    ASSERT_EQ(rows(), "=");
+    closeWindow();
+    EXPECT_EQ(readFile("rus.dms"), QByteArray());
+}
+
+TEST_F(Closing, RewritesOnlyTheCurrencySelectedAtTheEnd)
+{
+    // Lines ending in LF alone and a repeated line come back in the form the list shows them.
+    writeFile("ue.dms", QByteArray("100\n20\n20\n"));
+    writeFile("rus.dms", QByteArray("5000\n5000\n"));
+    createWindow();
+    showWindow();
+    QTest::mouseClick(button("Delete"), Qt::LeftButton);
+    clickCurrency(1);
+    closeWindow();
+    EXPECT_EQ(readFile("ue.dms"), QByteArray("100\r\n20\r\n"));
+    EXPECT_EQ(readFile("rus.dms"), QByteArray("5000\n5000\n"));
+}
+
+TEST_F(Closing, FileMissingAtLoadIsCreated)
+{
+    removeFile("rus.dms");
+    createWindow();
+    {
+        ModalAnswerer answers;
+        answers.addMessageBox();
+        showWindow();
+    }
+    ASSERT_EQ(rows(), "=");
+    ASSERT_FALSE(QFile::exists(m_dir->path(QStringLiteral("rus.dms"))));
+    closeWindow();
+    EXPECT_TRUE(QFile::exists(m_dir->path(QStringLiteral("rus.dms"))));
+    EXPECT_EQ(readFile("rus.dms"), QByteArray());
+}
+
+TEST_F(Closing, TerminationSignalSavesAsTheCloseButtonDoes)
+{
+    createWindow();
+    showWindow();
+    selectRow(1);
+    QTest::mouseClick(button("Delete"), Qt::LeftButton);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_TRUE(waitFor([&] { return !m_form->isVisible(); }));
+    EXPECT_EQ(readFile("rus.dms"), QByteArray("1000\r\n500\r\n"));
+}
+
+TEST_F(Closing, ReadOnlyFileIsReportedKeptAndTheWindowStillCloses)
+{
+    handToNobody("rus.dms");
+    const QByteArray file = path("rus.dms");
+    prepareFork();
+    const ChildResult child = runInChild([&] {
+        dropPrivileges();
+        createWindow();
+        showWindow();
+        QTest::mouseClick(button("Delete"), Qt::LeftButton);
+        if (::chmod(file.constData(), 0444) != 0)
+            throw ChildSetupError("cannot make the file read-only");
+        requireRefused(QFile::decodeName(file), O_WRONLY);
+        ModalAnswerer answers;
+        answers.addMessageBox();
+        m_form->close();
+        const QString message = answers.boxes().empty() ? QString() : answers.boxes().at(0).text;
+        return message.toStdString() + (m_form->isVisible() ? "|open" : "|closed");
+    });
+    ASSERT_TRUE(child.ok) << child.text;
+    EXPECT_EQ(child.text, "Файл не удается создать|closed");
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+}
+
+TEST_F(Closing, FileThatCouldNotBeReadIsNotReplaced)
+{
+    // Writable but not readable: loading fails, yet a save would succeed.
+    handToNobody("rus.dms");
+    const QByteArray file = path("rus.dms");
+    prepareFork();
+    const ChildResult child = runInChild([&] {
+        dropPrivileges();
+        if (::chmod(file.constData(), 0200) != 0)
+            throw ChildSetupError("cannot make the file write-only");
+        requireRefused(QFile::decodeName(file), O_RDONLY);
+        createWindow();
+        ModalAnswerer answers;
+        answers.addMessageBox();
+        showWindow();
+        m_form->close();
+        const QString message = answers.boxes().empty() ? QString() : answers.boxes().at(0).text;
+        return message.toStdString() + "|" + std::to_string(answers.answered());
+    });
+    ASSERT_TRUE(child.ok) << child.text;
+    EXPECT_EQ(child.text, "Файл не удается открыть|1");
+    ASSERT_EQ(::chmod(file.constData(), 0600), 0);
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+}
+
+TEST_F(Closing, ProgramEndsWithExitCodeZeroWhenTheSaveFails)
+{
+    handToNobody("rus.dms");
+    OpenCounter opens(m_dir->path(QString()), QStringLiteral("rus.dms"));
+    ASSERT_TRUE(opens.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(m_dir->path(QString()));
+    program.setStandardInputFile(QProcess::nullDevice());
+    // Exit code 99 from the child itself: root could not become nobody.
+    program.setChildProcessModifier([] {
+        if (::geteuid() != 0)
+            return;
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
+            || ::setuid(nobody->pw_uid) != 0 || ::setuid(0) == 0)
+            ::_exit(99);
+    });
+    program.start(QStringLiteral(TALLIVO_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForStarted());
+    EXPECT_TRUE(waitFor([&] { return opens.take() > 0; }, 20000));
+    ASSERT_EQ(::chmod(path("rus.dms").constData(), 0444), 0);
+    // The first signal closes the window; the save's message box then waits for an answer,
+    // which a later signal gives.
+    for (int i = 0; i < 100 && program.state() != QProcess::NotRunning; ++i) {
+        ::kill(pid_t(program.processId()), SIGTERM);
+        program.waitForFinished(200);
+    }
+    ASSERT_EQ(program.state(), QProcess::NotRunning);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+}
+
+class AboutWindow : public MainWindowTest
+{
+protected:
+    // Presses About and hands the window to the answer while it is shown.
+    void openAbout(const std::function<void(TAboutForm &about)> &answer)
+    {
+        ModalAnswerer answers;
+        answers.add([&](QWidget *dialog) {
+            auto *about = qobject_cast<TAboutForm *>(dialog);
+            ASSERT_NE(about, nullptr) << "the dialog is no About window";
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+            answer(*about);
+        });
+        QTest::mouseClick(button("About"), Qt::LeftButton);
+        EXPECT_EQ(answers.answered(), 1);
+    }
+};
+
+TEST_F(AboutWindow, EachOpeningShowsANewWindowThatIsDestroyedOnClose)
+{
+    createWindow();
+    showWindow();
+    QPointer<TAboutForm> first;
+    QPointer<TAboutForm> second;
+    for (QPointer<TAboutForm> *opened : {&first, &second}) {
+        openAbout([&](TAboutForm &about) {
+            *opened = &about;
+            EXPECT_EQ(AboutForm.data(), &about);
+            EXPECT_EQ(about.parentWidget(), m_form.get());
+            EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));
+            QTest::keyClick(&about, Qt::Key_Return);
+        });
+        EXPECT_TRUE(opened->isNull()) << "the window outlived its closing";
+        EXPECT_TRUE(AboutForm.isNull());
+    }
+    EXPECT_TRUE(first.isNull() && second.isNull());
+}
+
+TEST_F(AboutWindow, EscapeLeavesItOpenAndEnterClosesIt)
+{
+    createWindow();
+    showWindow();
+    openAbout([](TAboutForm &about) {
+        QTest::keyClick(&about, Qt::Key_Escape);
+        EXPECT_TRUE(about.isVisible()) << "Esc closed the window";
+        QTest::keyClick(&about, Qt::Key_Return);
+        EXPECT_FALSE(about.isVisible()) << "Enter left the window open";
+    });
+}
+
+TEST_F(AboutWindow, KeepsTheMainWindowFromTheUserAndStandsCentredAtItsSize)
+{
+    createWindow();
+    showWindow();
+    openAbout([&](TAboutForm &about) {
+        // A click through the window system on the main window's Delete does not reach it.
+        SpeedButton *deleteButton = button("Delete");
+        QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+            deleteButton->mapTo(m_form.get(), deleteButton->rect().center()));
+        EXPECT_EQ(rows(), "5000=0|1000=0|500=0");
+        const QRect screen = about.screen()->geometry();
+        const QRect outer = about.frameGeometry();
+        EXPECT_EQ(outer.left(), screen.left() + std::max(0, (screen.width() - outer.width()) / 2));
+        EXPECT_EQ(outer.top(), screen.top() + std::max(0, (screen.height() - outer.height()) / 2));
+        EXPECT_EQ(about.minimumSize(), about.maximumSize());
+        QTest::keyClick(&about, Qt::Key_Return);
+    });
+    QTest::mouseClick(button("Delete"), Qt::LeftButton);
+    EXPECT_EQ(rows(), "1000=0|500=0") << "the main window is not usable again";
+}
+
+} // namespace
