@@ -3,6 +3,7 @@
 #include "exceptions.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <memory>
 
@@ -13,6 +14,13 @@ int main(int argc, char *argv[])
     char *qtArgv[] = {argc > 0 ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
     QApplication qtApplication(qtArgc, qtArgv);
+
+    // The icons are compiled in, so the window has one whatever icon theme the desktop has.
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tallivo.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tallivo.tallivo"));
 
     try {
         Application application;
