@@ -155,8 +155,9 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
     const int currency = m_ui->Money->itemIndex();
     if (currency != 0 && currency != 1)
         return;
-    // A file that exists but could not be read was never shown: the list is not its content.
-    if (m_lastLoad == LoadResult::Unreadable)
+    // The list is not the file's content when the file could not be read, or when the window
+    // closes before it was ever shown and loaded: writing it would throw the denominations away.
+    if (m_lastLoad == LoadResult::Unreadable || m_lastLoad == LoadResult::NoFile)
         return;
     SaveDenominationFile(currency, m_ui->ListMoney->strings());
 }

@@ -94,6 +94,13 @@ TEST_F(Closing, RewritesOnlyTheCurrencySelectedAtTheEnd)
     EXPECT_EQ(readFile("rus.dms"), QByteArray("5000\n5000\n"));
 }
 
+TEST_F(Closing, WindowClosedBeforeItWasShownKeepsTheFile)
+{
+    createWindow();
+    m_form->close();
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+}
+
 TEST_F(Closing, FileMissingAtLoadIsCreated)
 {
     removeFile("rus.dms");
