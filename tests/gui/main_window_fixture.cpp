@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QStringList>
 #include <QTest>
@@ -51,6 +52,15 @@ void MainWindowTest::removeFile(const char *name) const
 void MainWindowTest::prepareFork()
 {
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+}
+
+void MainWindowTest::prepareProgram(QProcess &program) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(m_dir->path(QString()));
+    program.setStandardInputFile(QProcess::nullDevice());
 }
 
 void MainWindowTest::createWindow()

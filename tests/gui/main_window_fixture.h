@@ -11,6 +11,7 @@
 #include <string>
 
 class Application;
+class QProcess;
 class QLineEdit;
 class RadioGroup;
 class SpeedButton;
@@ -37,6 +38,8 @@ protected:
     // not survive a fork, and a child would wait for them forever: the pool is emptied first, so
     // that the child starts threads of its own.
     static void prepareFork();
+    // Sets up a run of the real program in this test's directory, offscreen, without input.
+    void prepareProgram(QProcess &program) const;
 
     // Builds the window, and shows it and waits until it is on screen.
     void createWindow();

@@ -353,11 +353,7 @@ TEST_F(Closing, ProgramEndsWithExitCodeZeroAfterATerminationSignal)
     OpenCounter rubles(m_dir->path(QString()), QStringLiteral("rus.dms"));
     ASSERT_TRUE(rubles.isValid());
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(m_dir->path(QString()));
-    program.setStandardInputFile(QProcess::nullDevice());
+    prepareProgram(program);
     program.start(QStringLiteral(TALLIVO_PROGRAM), QStringList());
     ASSERT_TRUE(program.waitForStarted());
     // The list is read while the window is first shown: from then on the window is up.

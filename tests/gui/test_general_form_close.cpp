@@ -183,11 +183,7 @@ TEST_F(Closing, ProgramEndsWithExitCodeZeroWhenTheSaveFails)
     OpenCounter opens(m_dir->path(QString()), QStringLiteral("rus.dms"));
     ASSERT_TRUE(opens.isValid());
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(m_dir->path(QString()));
-    program.setStandardInputFile(QProcess::nullDevice());
+    prepareProgram(program);
     // Exit code 99 from the child itself: root could not become nobody.
     program.setChildProcessModifier([] {
         if (::geteuid() != 0)
