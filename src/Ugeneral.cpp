@@ -147,7 +147,7 @@ void TGeneralForm::AboutClick(QObject *)
     // Destroyed however the modal display ends; AboutForm turns null with it, so a window that
     // its owner took along is not destroyed twice.
     const auto destroy = qScopeGuard([] { delete AboutForm.data(); });
-    AboutForm->exec();
+    execModal(AboutForm);
 }
 
 void TGeneralForm::FormClose(QObject *, CloseAction &)

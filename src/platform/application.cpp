@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "exceptions.h"
+#include "form.h"
 #include "message.h"
 #include "user_locale.h"
 
@@ -58,15 +59,7 @@ void showBox(QMessageBox::Icon icon, const QString &text)
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.setWindowModality(Qt::ApplicationModal);
-    // The box gives the activation and the focus back to where they were.
-    const QPointer<QWidget> active = QApplication::activeWindow();
-    const QPointer<QWidget> focus = QApplication::focusWidget();
-    box.exec();
-    if (active && active->isVisible()) {
-        active->activateWindow();
-        if (focus)
-            focus->setFocus(Qt::ActiveWindowFocusReason);
-    }
+    execModal(&box);
 }
 
 } // namespace

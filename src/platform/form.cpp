@@ -1,5 +1,8 @@
 #include "form.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -27,4 +30,17 @@ void centreOnScreen(QWidget *window)
     const int left = std::max(0, (area.width() - outer.width()) / 2);
     const int top = std::max(0, (area.height() - outer.height()) / 2);
     window->move(area.left() + left, area.top() + top);
+}
+
+int execModal(QDialog *dialog)
+{
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const int result = dialog->exec();
+    if (active && active->isVisible()) {
+        active->activateWindow();
+        if (focus)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return result;
 }

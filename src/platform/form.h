@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 // What the windows share of their form descriptions.
@@ -14,3 +15,7 @@ QFont formFont(const QString &family, int pixelHeight);
 // Puts a top-level window in the middle of its screen by its outer size, neither edge above or
 // left of the screen's: left = (screen width - width) / 2, top likewise, in integers.
 void centreOnScreen(QWidget *window);
+
+// Shows a dialog modally and returns its result; afterwards the window that was active before,
+// and its focus, are active again, as on a desktop whose window manager does it.
+int execModal(QDialog *dialog);

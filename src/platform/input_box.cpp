@@ -1,5 +1,7 @@
 #include "input_box.h"
 
+#include "form.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,7 +82,7 @@ std::optional<QString> InputBox::getText(
     // The parent may be destroyed while the box runs its own event loop, taking the box with it.
     QPointer<InputBox> box = new InputBox(caption, prompt, defaultText, parent);
     const auto cleanup = qScopeGuard([&box] { delete box; });
-    const int result = box->exec();
+    const int result = execModal(box);
     if (!box || result != QDialog::Accepted)
         return std::nullopt;
     return box->text();

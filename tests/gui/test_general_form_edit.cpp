@@ -122,6 +122,8 @@ TEST_P(Adding, AddsTheConfirmedTextAsARowAndALineOfTheFile)
     EXPECT_EQ(readFile("rus.dms"), kRubles + GetParam().appended);
     EXPECT_EQ(readFile("ue.dms"), kUnits);
     EXPECT_EQ(grid()->currentRow(), 2) << "adding moved the current row";
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == m_form.get(); }))
+        << "the window was not active again after the box";
     EXPECT_EQ(m_caption, QStringLiteral("Ввод нового номинала"));
     EXPECT_EQ(m_prompt, QStringLiteral("Введите значение номинала (допускается цифры и запятая)"));
     EXPECT_EQ(m_defaultText, QStringLiteral("0"));
