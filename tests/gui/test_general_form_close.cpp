@@ -182,6 +182,12 @@ TEST_F(Closing, ProgramEndsWithExitCodeZeroWhenTheSaveFails)
     handToNobody("rus.dms");
     OpenCounter opens(m_dir->path(QString()), QStringLiteral("rus.dms"));
     ASSERT_TRUE(opens.isValid());
+    // nobody may not reach the build tree (a clone under /root, say): it runs a copy from here.
+    const QString copy = m_dir->path(QStringLiteral("tallivo"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TALLIVO_PROGRAM), copy));
+    ASSERT_TRUE(QFile::setPermissions(copy,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther));
     QProcess program;
     prepareProgram(program);
     // Exit code 99 from the child itself: root could not become nobody.
@@ -193,8 +199,8 @@ TEST_F(Closing, ProgramEndsWithExitCodeZeroWhenTheSaveFails)
             || ::setuid(nobody->pw_uid) != 0 || ::setuid(0) == 0)
             ::_exit(99);
     });
-    program.start(QStringLiteral(TALLIVO_PROGRAM), QStringList());
-    ASSERT_TRUE(program.waitForStarted());
+    program.start(copy, QStringList());
+    ASSERT_TRUE(program.waitForStarted()) << "could not start the program as nobody";
     EXPECT_TRUE(waitFor([&] { return opens.take() > 0; }, 20000));
     ASSERT_EQ(::chmod(path("rus.dms").constData(), 0444), 0);
     // The first signal closes the window; the save's message box then waits for an answer,
