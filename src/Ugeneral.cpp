@@ -72,8 +72,11 @@ void TGeneralForm::closeEvent(QCloseEvent *event)
 
 bool TGeneralForm::event(QEvent *event)
 {
-    if (m_framePending && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        && frameGeometry().size() != size()) {
+    // The window manager tells the frame's extents after it has mapped the window, often only
+    // by the time it activates it.
+    const bool mayKnowFrame = event->type() == QEvent::Move || event->type() == QEvent::Resize
+        || event->type() == QEvent::WindowActivate || event->type() == QEvent::ActivationChange;
+    if (m_framePending && mayKnowFrame && frameGeometry().size() != size()) {
         m_framePending = false;
         fitOuterSize();
         centreOnScreen(this);
