@@ -15,10 +15,12 @@ int main(int argc, char *argv[])
     int qtArgc = 1;
     QApplication qtApplication(qtArgc, qtArgv);
 
-    // The icons are compiled in, so the window has one whatever icon theme the desktop has.
+    // The icons are compiled in, so the window has one whatever icon theme the desktop has. Their
+    // sizes are given, so that none is read before the window system asks for it.
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tallivo.png").arg(size));
+        icon.addFile(
+            QStringLiteral(":/icons/hicolor/%1x%1/apps/tallivo.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tallivo.tallivo"));
 

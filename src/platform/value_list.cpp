@@ -18,14 +18,14 @@ QString ValueList::value(int row) const
 
 void ValueList::clear()
 {
-    if (m_observer && m_updateDepth == 0)
-        m_observer->aboutToReset();
+    if (Observer *observer = reporting())
+        observer->aboutToReset();
     m_entries.clear();
     m_index.clear();
     m_indexed = 0;
     m_indexValid = true;
-    if (m_observer && m_updateDepth == 0)
-        m_observer->reset();
+    if (Observer *observer = reporting())
+        observer->reset();
     setCurrent(1);
 }
 
@@ -171,14 +171,15 @@ void ValueList::append(QString key, QString value, std::optional<size_t> newKeyH
 void ValueList::removeEntry(int row)
 {
     const bool lastEntry = entryCount() == 1;
-    if (!lastEntry && m_observer && m_updateDepth == 0)
-        m_observer->rowsAboutToBeRemoved(row, row);
+    Observer *observer = reporting();
+    if (!lastEntry && observer)
+        observer->rowsAboutToBeRemoved(row, row);
     m_entries.erase(m_entries.begin() + (row - 1));
     m_indexValid = false;
     if (lastEntry)
         notifyChanged(1, 1);
-    else if (m_observer && m_updateDepth == 0)
-        m_observer->rowsRemoved();
+    else if (observer)
+        observer->rowsRemoved();
 }
 
 void ValueList::ensureIndex() const
@@ -244,24 +245,24 @@ void ValueList::setCurrent(int row)
     if (row == m_currentRow)
         return;
     m_currentRow = row;
-    if (m_observer && m_updateDepth == 0)
-        m_observer->currentRowChanged(row);
+    if (Observer *observer = reporting())
+        observer->currentRowChanged(row);
 }
 
 void ValueList::notifyInsert(int row)
 {
-    if (m_observer && m_updateDepth == 0)
-        m_observer->rowsAboutToBeInserted(row, row);
+    if (Observer *observer = reporting())
+        observer->rowsAboutToBeInserted(row, row);
 }
 
 void ValueList::notifyEndInsert()
 {
-    if (m_observer && m_updateDepth == 0)
-        m_observer->rowsInserted();
+    if (Observer *observer = reporting())
+        observer->rowsInserted();
 }
 
 void ValueList::notifyChanged(int first, int last)
 {
-    if (m_observer && m_updateDepth == 0)
-        m_observer->rowsChanged(first, last);
+    if (Observer *observer = reporting())
+        observer->rowsChanged(first, last);
 }

@@ -94,6 +94,8 @@ private:
     int clampRow(int row) const;
     void setCurrent(int row);
 
+    // The observer to tell of a change now; none while changes are batched.
+    Observer *reporting() const { return m_updateDepth == 0 ? m_observer : nullptr; }
     void notifyInsert(int row);
     void notifyEndInsert();
     void notifyChanged(int first, int last);
