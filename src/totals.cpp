@@ -167,6 +167,19 @@ std::uint64_t tenTo(int n)
     return result;
 }
 
+// "-" for an amount that shows as non-zero, its whole units, the separator and two decimals.
+QString fixedPoint(bool negative, std::uint64_t units, unsigned cents, QChar decimalSeparator)
+{
+    QString text;
+    if (negative && (units != 0 || cents != 0))
+        text += QLatin1Char('-');
+    text += QString::number(units);
+    text += decimalSeparator;
+    text += QLatin1Char(char('0' + cents / 10));
+    text += QLatin1Char(char('0' + cents % 10));
+    return text;
+}
+
 } // namespace
 
 long double ParseDenomination(const QString &text, QChar decimalSeparator)
@@ -324,7 +337,6 @@ QString FormatTotal(double total, QChar decimalSeparator)
         }
     }
 
-    const QChar minus = QLatin1Char('-');
     if (exponent < -2) {
         // The 18 digits reach past the second decimal: keep hundredths, rounding half away from
         // zero on the first dropped digit. Past 10^-20 that digit lies above all 18 digits.
@@ -336,27 +348,13 @@ QString FormatTotal(double total, QChar decimalSeparator)
             if (digits % unit / (unit / 10) >= 5)
                 ++hundredths;
         }
-        QString text;
-        if (negative && hundredths != 0)
-            text += minus;
-        text += QString::number(hundredths / 100);
-        text += decimalSeparator;
-        const unsigned cents = unsigned(hundredths % 100);
-        text += QLatin1Char(char('0' + cents / 10));
-        text += QLatin1Char(char('0' + cents % 10));
-        return text;
+        return fixedPoint(negative, hundredths / 100, unsigned(hundredths % 100), decimalSeparator);
     }
     if (exponent <= 0) {
         // Below 10^18 with nothing past the second decimal.
         const std::uint64_t unit = tenTo(-exponent);
-        QString text;
-        if (negative && digits != 0)
-            text += minus;
-        text += QString::number(digits / unit);
-        text += decimalSeparator;
-        QString decimals = QString::number(digits % unit).rightJustified(-exponent, u'0');
-        text += (decimals + QLatin1String("00")).left(2);
-        return text;
+        const auto cents = unsigned(digits % unit * tenTo(2 + exponent));
+        return fixedPoint(negative, digits / unit, cents, decimalSeparator);
     }
     // 10^18 and beyond.
     QString significant = QString::number(digits);
@@ -364,7 +362,7 @@ QString FormatTotal(double total, QChar decimalSeparator)
         significant.chop(1);
     QString text;
     if (negative)
-        text += minus;
+        text += QLatin1Char('-');
     text += significant.at(0);
     if (significant.size() > 1)
         text += decimalSeparator + significant.mid(1);
