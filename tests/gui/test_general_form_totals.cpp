@@ -207,17 +207,17 @@ const TotalCase kCommaTotals[] = {
     {"ExponentFormFrom10To18", {typed("1000000000", "1000000000")}, "1E18"},
     // 1,5 · 10^9 × 10^9 = 1,5 · 10^18: significant digits 1 and 5.
     {"ExponentFormWithDecimals", {typed("1500000000", "1000000000")}, "1,5E18"},
-    // Where the Part has 1000,00, its mend M3 has each row multiplied by its own count:
+    // A repeated denomination is no shared count: each row is multiplied by its own,
     // 100 × 5 + 100 × 7 = 1200.
     {"RepeatedDenominationUsesEachRowsCount", {typed("100", "5"), addedTyped("100", "7")},
         "1200,00"},
-    // Also by M3, letter case does not join rows: 1E2 = 1e2 = 100, so 100 × 5 + 100 × 7 = 1200.
+    // Nor does letter case join rows: 1E2 = 1e2 = 100, so 100 × 5 + 100 × 7 = 1200.
     {"LetterCaseDoesNotShareACount", {typed("1E2", "5"), addedTyped("1e2", "7")}, "1200,00"},
     // $10 is hexadecimal 16, and 0,5 × 16 = 8.
     {"HexadecimalCount", {pasted("0,5", "$10")}, "8,00"},
     {"CountAfterABlank", {pasted("0,5", " 12")}, "6,00"},
     {"DenominationBetweenBlanks", {typed(" 50 ", "2")}, "100,00"},
-    // Where the Part reports an error, its mend M7 skips the blank row of a list without entries.
+    // The blank row of a list without entries is no entry, and adds nothing.
     {"EmptyList", {}, "0,00"},
 };
 
@@ -271,7 +271,7 @@ TEST_P(Failures, ReachTheExceptionDisplayAndKeepThePreviousTotal)
 const QChar kComma = QLatin1Char(',');
 
 const FailureCase kFailures[] = {
-    // M7 keeps this one: a count typed into the blank row makes an entry without a denomination.
+    // A count typed into the blank row makes an entry without a denomination.
     {"CountTypedIntoTheBlankRow", kComma, {}, "0,00",
         [](WindowTotals &t) { t.typeCount(1, QStringLiteral("5")); },
         "'' is not a valid floating point value."},
