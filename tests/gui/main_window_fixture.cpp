@@ -2,6 +2,7 @@
 
 #include "Ugeneral.h"
 #include "application.h"
+#include "input_box.h"
 #include "radio_group.h"
 #include "speed_button.h"
 #include "user_locale.h"
@@ -15,6 +16,10 @@
 #include <QStringList>
 #include <QTest>
 #include <QThreadPool>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const QByteArray MainWindowTest::kRubles("5000\r\n1000\r\n500\r\n");
 const QByteArray MainWindowTest::kUnits("100\r\n20\r\n");
@@ -47,6 +52,17 @@ QByteArray MainWindowTest::readFile(const char *name) const
 void MainWindowTest::removeFile(const char *name) const
 {
     ASSERT_TRUE(QFile::remove(m_dir->path(QString::fromUtf8(name))));
+}
+
+void MainWindowTest::handToNobody(const char *name) const
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir->path(QString())).constData(), 0777), 0);
+    if (::geteuid() != 0)
+        return;
+    const passwd *nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
+    const QByteArray file = QFile::encodeName(m_dir->path(QString::fromUtf8(name)));
+    ASSERT_EQ(::chown(file.constData(), nobody->pw_uid, nobody->pw_gid), 0);
 }
 
 void MainWindowTest::prepareFork()
@@ -134,4 +150,16 @@ void MainWindowTest::clickCurrency(int index)
 {
     QRadioButton *item = money()->button(index);
     QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, item->rect().center());
+}
+
+void MainWindowTest::answerAdd(const std::function<void(InputBox &box)> &answer)
+{
+    ModalAnswerer answers;
+    answers.add([&](QWidget *dialog) {
+        auto *box = qobject_cast<InputBox *>(dialog);
+        ASSERT_NE(box, nullptr) << "the dialog is no input box";
+        answer(*box);
+    });
+    QTest::mouseClick(button("Add"), Qt::LeftButton);
+    ASSERT_EQ(answers.answered(), 1);
 }

@@ -7,10 +7,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class Application;
+class InputBox;
 class QProcess;
 class QLineEdit;
 class RadioGroup;
@@ -33,6 +35,9 @@ protected:
     void writeFile(const char *name, const QByteArray &bytes) const;
     QByteArray readFile(const char *name) const;
     void removeFile(const char *name) const;
+    // Lets nobody into the directory and gives it the file, so that a child that runs as nobody
+    // can load it and then change its mode. A test that does not run as root stays the owner.
+    void handToNobody(const char *name) const;
 
     // Call before forking a child that shows windows. Qt's pool threads, which painting uses, do
     // not survive a fork, and a child would wait for them forever: the pool is emptied first, so
@@ -59,6 +64,8 @@ public:
     // Makes a row current with the mouse on its count cell and types the text into the editor.
     void typeCount(int row, const QString &text);
     void clickCurrency(int index);
+    // Presses Add and hands the input box that opens to the answer, which closes it.
+    void answerAdd(const std::function<void(InputBox &box)> &answer);
 
 protected:
     std::unique_ptr<TemporaryCurrentDirectory> m_dir;

@@ -1,5 +1,6 @@
 #include "Uabout.h"
 #include "Ugeneral.h"
+#include "click_through_window.h"
 #include "files_test_support.h"
 #include "main_window_fixture.h"
 #include "radio_group.h"
@@ -41,18 +42,6 @@ protected:
     QByteArray path(const char *name) const
     {
         return QFile::encodeName(m_dir->path(QString::fromUtf8(name)));
-    }
-
-    // Lets nobody into the directory and gives it the file, so that a child that runs as nobody
-    // can load it and then change its mode. A test that does not run as root stays the owner.
-    void handToNobody(const char *name)
-    {
-        ASSERT_EQ(::chmod(QFile::encodeName(m_dir->path(QString())).constData(), 0777), 0);
-        if (::geteuid() != 0)
-            return;
-        const passwd *nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
-        ASSERT_EQ(::chown(path(name).constData(), nobody->pw_uid, nobody->pw_gid), 0);
     }
 };
 
@@ -271,9 +260,7 @@ TEST_F(AboutWindow, KeepsTheMainWindowFromTheUserAndStandsCentredAtItsSize)
     showWindow();
     openAbout([&](TAboutForm &about) {
         // A click through the window system on the main window's Delete does not reach it.
-        SpeedButton *deleteButton = button("Delete");
-        QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-            deleteButton->mapTo(m_form.get(), deleteButton->rect().center()));
+        clickThroughWindow(button("Delete"));
         EXPECT_EQ(rows(), "5000=0|1000=0|500=0");
         const QRect screen = about.screen()->geometry();
         const QRect outer = about.frameGeometry();

@@ -20,9 +20,7 @@
 #include <string>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,18 +41,13 @@ protected:
     // Presses Add and answers the input box; what the box showed is kept.
     void add(const BoxAnswer &answer)
     {
-        ModalAnswerer answers;
-        answers.add([&](QWidget *dialog) {
-            auto *box = qobject_cast<InputBox *>(dialog);
-            ASSERT_NE(box, nullptr) << "the dialog is no input box";
-            m_caption = box->windowTitle();
-            m_prompt = box->promptLabel()->text();
-            m_defaultText = box->lineEdit()->text();
-            m_defaultSelected = box->lineEdit()->selectedText() == m_defaultText;
-            answer(*box);
+        answerAdd([&](InputBox &box) {
+            m_caption = box.windowTitle();
+            m_prompt = box.promptLabel()->text();
+            m_defaultText = box.lineEdit()->text();
+            m_defaultSelected = box.lineEdit()->selectedText() == m_defaultText;
+            answer(box);
         });
-        QTest::mouseClick(button("Add"), Qt::LeftButton);
-        EXPECT_EQ(answers.answered(), 1);
     }
 
     QString m_caption, m_prompt, m_defaultText;
@@ -178,13 +171,8 @@ TEST_F(Editing, FailedAppendKeepsTheRowAndReportsTheFile)
 {
     // The child loads the file as its owner, then makes it read-only, which only root could
     // still write: so root's child runs as nobody, and nobody must own the file.
+    handToNobody("rus.dms");
     const QByteArray path = QFile::encodeName(m_dir->path(QStringLiteral("rus.dms")));
-    ASSERT_EQ(::chmod(QFile::encodeName(m_dir->path(QString())).constData(), 0777), 0);
-    if (::geteuid() == 0) {
-        const passwd *nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
-        ASSERT_EQ(::chown(path.constData(), nobody->pw_uid, nobody->pw_gid), 0);
-    }
     prepareFork();
     const ChildResult child = runInChild([&] {
         dropPrivileges();

@@ -109,16 +109,13 @@ protected:
 public:
     void addDenomination(const QString &text)
     {
-        ModalAnswerer answers;
-        answers.add([&](QWidget *dialog) {
-            auto *box = qobject_cast<InputBox *>(dialog);
-            ASSERT_NE(box, nullptr) << "the dialog is no input box";
+        answerAdd([&](InputBox &box) {
             // The default "0" is selected, so typing replaces it.
-            typeText(box->lineEdit(), text);
-            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            typeText(box.lineEdit(), text);
+            QTest::keyClick(box.lineEdit(), Qt::Key_Return);
         });
-        QTest::mouseClick(button("Add"), Qt::LeftButton);
-        ASSERT_EQ(answers.answered(), 1);
+        if (HasFatalFailure())
+            return;
         // A desktop's window manager activates the window under a closed box again; the offscreen
         // platform has none, so the test does it before the next click.
         m_form->activateWindow();
