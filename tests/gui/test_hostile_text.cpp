@@ -11,7 +11,6 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -71,34 +70,6 @@ const HostileCase kHostileCases[] = {
         QStringLiteral("0")},
 };
 
-// What a message box showed, with the format of the label that displays its text.
-struct BoxText
-{
-    QString text;
-    Qt::TextFormat boxFormat = Qt::AutoText;
-    QString labelText;
-    Qt::TextFormat labelFormat = Qt::AutoText;
-};
-
-BoxText readBox(QWidget *dialog)
-{
-    BoxText seen;
-    auto *box = qobject_cast<QMessageBox *>(dialog);
-    if (!box) {
-        ADD_FAILURE() << "the dialog is no message box";
-        return seen;
-    }
-    seen.text = box->text();
-    seen.boxFormat = box->textFormat();
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        seen.labelText = label->text();
-        seen.labelFormat = label->textFormat();
-    } else {
-        ADD_FAILURE() << "the message box has no text label";
-    }
-    return seen;
-}
-
 QImage argb(const QPixmap &pixmap)
 {
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -150,18 +121,15 @@ protected:
 
     void addByPaste(const QString &text)
     {
-        ModalAnswerer answers;
-        answers.add([&](QWidget *dialog) {
-            auto *box = qobject_cast<InputBox *>(dialog);
-            ASSERT_NE(box, nullptr) << "the dialog is no input box";
+        answerAdd([&](InputBox &box) {
             // The default "0" is selected, so the paste replaces it.
             QGuiApplication::clipboard()->setText(text);
-            QTest::keyClick(box->lineEdit(), Qt::Key_V, Qt::ControlModifier);
-            ASSERT_EQ(box->lineEdit()->text(), text) << "the paste did not reach the box";
-            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            QTest::keyClick(box.lineEdit(), Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(box.lineEdit()->text(), text) << "the paste did not reach the box";
+            QTest::keyClick(box.lineEdit(), Qt::Key_Return);
         });
-        QTest::mouseClick(button("Add"), Qt::LeftButton);
-        ASSERT_EQ(answers.answered(), 1);
+        if (HasFatalFailure())
+            return;
         // A desktop's window manager activates the window under a closed box again; the offscreen
         // platform has none.
         m_form->activateWindow();
@@ -184,16 +152,13 @@ TEST_P(HostileText, IsPlainTextInTheGridAndTheExceptionDisplay)
         << "the key cell is not painted as the plain text";
 
     ModalAnswerer answers;
-    BoxText shown;
-    answers.add([&](QWidget *dialog) {
-        shown = readBox(dialog);
-        QTest::keyClick(dialog, Qt::Key_Return);
-    });
+    answers.addMessageBox();
     QTest::mouseClick(button("Calculate"), Qt::LeftButton);
     ASSERT_EQ(answers.answered(), 1);
+    const BoxSeen &shown = answers.boxes().at(0);
     const QString message = QLatin1Char('\'') + c.key + "' is not a valid floating point value.";
     EXPECT_EQ(shown.text, message);
-    EXPECT_EQ(shown.boxFormat, Qt::PlainText);
+    EXPECT_EQ(shown.format, Qt::PlainText);
     EXPECT_EQ(shown.labelText, message);
     EXPECT_EQ(shown.labelFormat, Qt::PlainText);
     EXPECT_EQ(total()->text(), QStringLiteral("0"));
@@ -204,15 +169,12 @@ TEST_P(HostileText, IsPlainTextInTheMessageBox)
 {
     createWindow();
     ModalAnswerer answers;
-    BoxText shown;
-    answers.add([&](QWidget *dialog) {
-        shown = readBox(dialog);
-        QTest::keyClick(dialog, Qt::Key_Return);
-    });
+    answers.addMessageBox();
     ShowMessage(GetParam().text);
     ASSERT_EQ(answers.answered(), 1);
+    const BoxSeen &shown = answers.boxes().at(0);
     EXPECT_EQ(shown.text, GetParam().text);
-    EXPECT_EQ(shown.boxFormat, Qt::PlainText);
+    EXPECT_EQ(shown.format, Qt::PlainText);
     EXPECT_EQ(shown.labelText, GetParam().text);
     EXPECT_EQ(shown.labelFormat, Qt::PlainText);
 }
@@ -220,15 +182,35 @@ TEST_P(HostileText, IsPlainTextInTheMessageBox)
 INSTANTIATE_TEST_SUITE_P(Texts, HostileText, testing::ValuesIn(kHostileCases),
     [](const auto &info) { return std::string(info.param.name); });
 
-using HostileBytes = MainWindowTest;
+using Entries = std::vector<std::pair<QString, QString>>;
 
-std::vector<std::pair<QString, QString>> entries(const ValueListEditor &grid)
+Entries entries(const ValueListEditor &grid)
 {
-    std::vector<std::pair<QString, QString>> out;
+    Entries out;
     for (int row = 1; row <= grid.strings().entryCount(); ++row)
         out.emplace_back(grid.cell(0, row), grid.cell(1, row));
     return out;
 }
+
+class HostileBytes : public MainWindowTest
+{
+protected:
+    // The window goes on over the loaded bytes: it paints the rows in view, Calculate fails on the
+    // first row's markup, and a switch to the other currency and back loads the same entries.
+    void expectTheWindowGoesOn(const Entries &expected)
+    {
+        grid()->viewport()->grab();
+        ModalAnswerer answers;
+        answers.addMessageBox();
+        QTest::mouseClick(button("Calculate"), Qt::LeftButton);
+        ASSERT_EQ(answers.answered(), 1);
+        EXPECT_EQ(answers.boxes().at(0).text,
+            QStringLiteral("'<b>x</b>' is not a valid floating point value."));
+        clickCurrency(1);
+        clickCurrency(0);
+        EXPECT_EQ(entries(*grid()), expected);
+    }
+};
 
 TEST_F(HostileBytes, FileLoadsByTheReadingRulesAndTheWindowGoesOn)
 {
@@ -246,7 +228,7 @@ TEST_F(HostileBytes, FileLoadsByTheReadingRulesAndTheWindowGoesOn)
     // Line by line: the repeated line joins the first; the zero byte ends its line's text; a line
     // with "=" is split there; LF alone ends a line; 100 bytes are a piece of 79 and one of 21;
     // nothing after Ctrl-Z is read.
-    const std::vector<std::pair<QString, QString>> expected = {
+    const Entries expected = {
         {QStringLiteral("<b>x</b>"), QStringLiteral("0")},
         {QString(), QStringLiteral("0")},
         {QStringLiteral("\a\x1b[31m\b\x7f"), QStringLiteral("0")},
@@ -258,17 +240,7 @@ TEST_F(HostileBytes, FileLoadsByTheReadingRulesAndTheWindowGoesOn)
     };
     EXPECT_EQ(entries(*grid()), expected);
     // Every row painted, control characters and all.
-    grid()->viewport()->grab();
-
-    ModalAnswerer answers;
-    answers.addMessageBox();
-    QTest::mouseClick(button("Calculate"), Qt::LeftButton);
-    ASSERT_EQ(answers.answered(), 1);
-    EXPECT_EQ(answers.boxes().at(0).text,
-        QStringLiteral("'<b>x</b>' is not a valid floating point value."));
-    clickCurrency(1);
-    clickCurrency(0);
-    EXPECT_EQ(entries(*grid()), expected);
+    expectTheWindowGoesOn(expected);
 }
 
 TEST_F(HostileBytes, RandomBytesLoadWholeUpToCtrlZ)
@@ -292,7 +264,7 @@ TEST_F(HostileBytes, RandomBytesLoadWholeUpToCtrlZ)
         ModalAnswerer noMessage;
         showWindow();
     }
-    const std::vector<std::pair<QString, QString>> loaded = entries(*grid());
+    const Entries loaded = entries(*grid());
     ASSERT_GE(loaded.size(), 2u);
     EXPECT_EQ(loaded.front().first, QStringLiteral("<b>x</b>"));
     // The line before Ctrl-Z is the last one read: the whole data was read and nothing after it.
@@ -308,16 +280,7 @@ TEST_F(HostileBytes, RandomBytesLoadWholeUpToCtrlZ)
         0);
 
     grid()->scrollToBottom();
-    grid()->viewport()->grab();
-    ModalAnswerer answers;
-    answers.addMessageBox();
-    QTest::mouseClick(button("Calculate"), Qt::LeftButton);
-    ASSERT_EQ(answers.answered(), 1);
-    EXPECT_EQ(answers.boxes().at(0).text,
-        QStringLiteral("'<b>x</b>' is not a valid floating point value."));
-    clickCurrency(1);
-    clickCurrency(0);
-    EXPECT_EQ(entries(*grid()), loaded);
+    expectTheWindowGoesOn(loaded);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -77,6 +78,12 @@ BoxSeen describeMessageBox(QWidget *dialog)
     seen.text = box->text();
     seen.icon = box->icon();
     seen.format = box->textFormat();
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        seen.labelText = label->text();
+        seen.labelFormat = label->textFormat();
+    } else {
+        ADD_FAILURE() << "the message box has no text label";
+    }
     seen.applicationModal = box->windowModality() == Qt::ApplicationModal;
     const QList<QAbstractButton *> buttons = box->buttons();
     for (QAbstractButton *button : buttons)

@@ -22,6 +22,9 @@ struct BoxSeen
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat format = Qt::AutoText;
+    // The label that displays the text, as it holds it.
+    QString labelText;
+    Qt::TextFormat labelFormat = Qt::AutoText;
     QStringList buttons; // captions, in order
     bool okIsDefault = false; // the one button is the default button (Enter)
     bool okIsEscape = false; // and the escape button (Esc)
