@@ -74,10 +74,21 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(focused(), key, modifiers);
 }
 
-void pasteFromClipboard(const QString &text)
+Answer typeThenEnter(const QString &text)
 {
-    QGuiApplication::clipboard()->setText(text);
-    press(Qt::Key_V, Qt::ControlModifier);
+    return [text](InputBox &) {
+        type(text);
+        press(Qt::Key_Return);
+    };
+}
+
+Answer pasteThenEnter(const QString &clip)
+{
+    return [clip](InputBox &) {
+        QGuiApplication::clipboard()->setText(clip);
+        press(Qt::Key_V, Qt::ControlModifier);
+        press(Qt::Key_Return);
+    };
 }
 
 struct AnswerCase
@@ -91,12 +102,7 @@ const AnswerCase kAnswerCases[] = {
     {"EnterConfirmsTheDefault", [](InputBox &) { press(Qt::Key_Return); }, kDefault},
     {"OkButtonConfirmsTheDefault",
         [](InputBox &box) { QTest::mouseClick(box.okButton(), Qt::LeftButton); }, kDefault},
-    {"TypingReplacesTheSelectedDefault",
-        [](InputBox &) {
-            type("500");
-            press(Qt::Key_Return);
-        },
-        QStringLiteral("500")},
+    {"TypingReplacesTheSelectedDefault", typeThenEnter("500"), QStringLiteral("500")},
     {"KeypadEnterConfirms",
         [](InputBox &) {
             type("7");
@@ -109,57 +115,18 @@ const AnswerCase kAnswerCases[] = {
             press(Qt::Key_Return);
         },
         QString()},
-    {"SpacesAndEqualsAreKeptExactly",
-        [](InputBox &) {
-            type("  100=5 ");
-            press(Qt::Key_Return);
-        },
-        QStringLiteral("  100=5 ")},
-    {"CyrillicCommaAndPointAreKept",
-        [](InputBox &) {
-            type("1,5 руб.");
-            press(Qt::Key_Return);
-        },
-        QStringLiteral("1,5 руб.")},
+    {"SpacesAndEqualsAreKeptExactly", typeThenEnter("  100=5 "), QStringLiteral("  100=5 ")},
+    {"CyrillicCommaAndPointAreKept", typeThenEnter("1,5 руб."), QStringLiteral("1,5 руб.")},
     // 255 sevens then an eight: the eight is the 256th character and must not arrive.
-    {"The256thCharacterIsRefused",
-        [](InputBox &) {
-            type(QString(255, QLatin1Char('7')) + QLatin1Char('8'));
-            press(Qt::Key_Return);
-        },
+    {"The256thCharacterIsRefused", typeThenEnter(QString(255, QLatin1Char('7')) + QLatin1Char('8')),
         QString(255, QLatin1Char('7'))},
-    {"PasteWithoutLineBreakIsTaken",
-        [](InputBox &) {
-            pasteFromClipboard(" 5 ");
-            press(Qt::Key_Return);
-        },
-        QStringLiteral(" 5 ")},
+    {"PasteWithoutLineBreakIsTaken", pasteThenEnter(" 5 "), QStringLiteral(" 5 ")},
     // The box holds one line: a paste with a line break leaves the selected default untouched.
-    {"PasteWithLineBreakIsRefused",
-        [](InputBox &) {
-            pasteFromClipboard("12\n34");
-            press(Qt::Key_Return);
-        },
-        kDefault},
-    {"PasteWithCarriageReturnIsRefused",
-        [](InputBox &) {
-            pasteFromClipboard("12\r");
-            press(Qt::Key_Return);
-        },
-        kDefault},
+    {"PasteWithLineBreakIsRefused", pasteThenEnter("12\n34"), kDefault},
+    {"PasteWithCarriageReturnIsRefused", pasteThenEnter("12\r"), kDefault},
     // A Ctrl-Z would end the file for every later read.
-    {"PasteWithCtrlZIsRefused",
-        [](InputBox &) {
-            pasteFromClipboard("12\x1a");
-            press(Qt::Key_Return);
-        },
-        kDefault},
-    {"PasteWithTabIsRefused",
-        [](InputBox &) {
-            pasteFromClipboard("1\t2");
-            press(Qt::Key_Return);
-        },
-        kDefault},
+    {"PasteWithCtrlZIsRefused", pasteThenEnter("12\x1a"), kDefault},
+    {"PasteWithTabIsRefused", pasteThenEnter("1\t2"), kDefault},
     {"EscCancels",
         [](InputBox &) {
             type("500");
