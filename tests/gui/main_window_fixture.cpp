@@ -115,6 +115,12 @@ SpeedButton *MainWindowTest::button(const char *name) const
     return m_form->findChild<SpeedButton *>(QString::fromUtf8(name));
 }
 
+bool MainWindowTest::gridHasFocus() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == grid() || grid()->isAncestorOf(focus));
+}
+
 std::string MainWindowTest::rows() const
 {
     QStringList out;
@@ -133,13 +139,11 @@ void MainWindowTest::selectRow(int row)
 
 void MainWindowTest::typeCount(int row, const QString &text)
 {
-    ValueListEditor *view = grid();
     selectRow(row);
     if (HasFatalFailure())
         return;
+    ASSERT_TRUE(gridHasFocus()) << "the grid has no focus after a click on row " << row;
     QWidget *focus = QApplication::focusWidget();
-    ASSERT_TRUE(focus && (focus == view || view->isAncestorOf(focus)))
-        << "the grid has no focus after a click on row " << row;
     // The whole count is replaced, wherever the click left the caret.
     if (auto *editor = qobject_cast<QLineEdit *>(focus))
         editor->selectAll();

@@ -55,6 +55,9 @@ protected:
     QLineEdit *total() const;
     SpeedButton *button(const char *name) const;
 
+    // The focus is on the grid or on its cell editor.
+    bool gridHasFocus() const;
+
     // The grid's rows as "key=value" joined by "|"; the blank row of an empty list reads "=".
     std::string rows() const;
 

@@ -30,12 +30,6 @@ const QStringList kTitles = {QStringLiteral("Номинал"), QStringLiteral("�
 const char *const kRubleRows = "5000=0|1000=0|500=0";
 const char *const kUnitRows = "100=0|20=0";
 
-bool focusInGrid(const ValueListEditor *grid)
-{
-    QWidget *focus = QApplication::focusWidget();
-    return focus == grid || grid->isAncestorOf(focus);
-}
-
 using StartUp = MainWindowTest;
 
 TEST_F(StartUp, LoadsTheRubleListOnceWhenTheWindowIsFirstShown)
@@ -56,7 +50,7 @@ TEST_F(StartUp, LoadsTheRubleListOnceWhenTheWindowIsFirstShown)
     EXPECT_EQ(grid()->currentRow(), 1);
     EXPECT_EQ(total()->text(), QStringLiteral("0"));
     EXPECT_EQ(m_form->windowTitle(), QStringLiteral("Таливо-Tallivo"));
-    EXPECT_TRUE(focusInGrid(grid()));
+    EXPECT_TRUE(gridHasFocus());
 }
 
 TEST_F(StartUp, MissingFileIsReportedBeforeTheWindowAppearsAndLeavesTheBlankRow)
@@ -243,7 +237,7 @@ TEST_F(Calculation, ExceptionReachesTheDisplayAndTheProgramGoesOn)
     EXPECT_EQ(total()->text(), QStringLiteral("7,00"));
     // Activation and focus are back where they were.
     EXPECT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
-    EXPECT_TRUE(focusInGrid(grid()));
+    EXPECT_TRUE(gridHasFocus());
 
     // Still running: the other currency loads and totals.
     clickCurrency(1);
@@ -313,13 +307,13 @@ TEST_F(Layout, TabCyclesThroughTheGridTheSelectedCurrencyAndTheTotal)
 {
     createWindow();
     showWindow();
-    ASSERT_TRUE(focusInGrid(grid()));
+    ASSERT_TRUE(gridHasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), money()->button(0));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), total());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_TRUE(focusInGrid(grid()));
+    EXPECT_TRUE(gridHasFocus());
     for (const char *name : {"Add", "Calculate", "Delete", "About"})
         EXPECT_EQ(button(name)->focusPolicy(), Qt::NoFocus) << name;
     EXPECT_TRUE(total()->isReadOnly());
