@@ -116,9 +116,7 @@ public:
         });
         if (HasFatalFailure())
             return;
-        // A desktop's window manager activates the window under a closed box again; the offscreen
-        // platform has none, so the test does it before the next click.
-        m_form->activateWindow();
+        // The closed box gives the activation back; the next click needs it.
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
     }
 

@@ -130,9 +130,7 @@ protected:
         });
         if (HasFatalFailure())
             return;
-        // A desktop's window manager activates the window under a closed box again; the offscreen
-        // platform has none.
-        m_form->activateWindow();
+        // The closed box gives the activation back; the next click needs it.
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
     }
 };
