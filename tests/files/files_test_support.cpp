@@ -1,5 +1,6 @@
 #include "files_test_support.h"
 
+#include "denomination_files.h"
 #include "message.h"
 #include "value_list.h"
 
@@ -111,9 +112,54 @@ void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys)
         list.insertRow(QString::fromStdString(key), QStringLiteral("0"), true);
 }
 
+std::string fillNumbered(ValueList &list, const char *prefix, int count)
+{
+    std::string bytes;
+    list.beginUpdate();
+    for (int i = 0; i < count; ++i) {
+        const std::string key = prefix + std::to_string(i);
+        list.insertRow(QString::fromStdString(key), QStringLiteral("0"), true);
+        bytes += key + "\r\n";
+    }
+    list.endUpdate();
+    return bytes;
+}
+
 std::string joined(const QStringList &messages)
 {
     return messages.join(QLatin1Char('|')).toStdString();
+}
+
+std::string loadedRows(int currencyIndex)
+{
+    ValueList list;
+    EXPECT_EQ(LoadDenominationFile(currencyIndex, list), LoadResult::Loaded)
+        << "currency " << currencyIndex;
+    return rows(list);
+}
+
+QString entryNames(const QString &directory)
+{
+    return QDir(directory)
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+        .join(QLatin1Char(','));
+}
+
+std::string oldContent()
+{
+    std::string old;
+    for (int i = 0; i < 100; ++i)
+        old += "old " + std::to_string(i) + "\r\n";
+    return old;
+}
+
+std::string fileState(const std::string &bytes, const std::string &old, const std::string &fresh)
+{
+    if (bytes == old)
+        return "old";
+    if (bytes == fresh)
+        return "new";
+    return "a mix of " + std::to_string(bytes.size()) + " bytes";
 }
 
 ChildResult runInChild(const std::function<std::string()> &body, int deadlineSeconds)

@@ -13,6 +13,11 @@
 
 class ValueList;
 
+// The messages the operations show, spelled out here so that a changed text fails the cases.
+inline constexpr char kCannotOpen[] = "Файл не удается открыть";
+inline constexpr char kCannotCreate[] = "Файл не удается создать";
+inline constexpr char kCannotWrite[] = "Файл не удается записать";
+
 // A test over real files: its own temporary directory as the current directory, restored after,
 // and every message the operations show recorded instead of shown.
 class FilesTest : public testing::Test
@@ -38,8 +43,19 @@ private:
 std::string rows(const ValueList &list);
 // Entries with the given keys, in order, each through the keyed write with the value "0".
 void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys);
+// Rows keyed prefix + number, added as one batch, and the bytes a save of them writes.
+std::string fillNumbered(ValueList &list, const char *prefix, int count);
 // The messages as one text for comparisons: "|" between them.
 std::string joined(const QStringList &messages);
+// Loads the file of the currency into a new list, expecting it to load, and gives its rows.
+std::string loadedRows(int currencyIndex);
+// The names in the directory but "." and "..", sorted, joined by ",".
+QString entryNames(const QString &directory = QStringLiteral("."));
+
+// A file of 100 lines, "old 0" to "old 99", for a case to replace or to keep.
+std::string oldContent();
+// "old" or "new" when the bytes are one of the two contents, otherwise "a mix of N bytes".
+std::string fileState(const std::string &bytes, const std::string &old, const std::string &fresh);
 
 // Thrown inside a child process when it cannot set up what the case needs; the test fails.
 struct ChildSetupError : std::runtime_error

@@ -17,8 +17,6 @@
 using namespace std::string_literals;
 
 namespace {
-const char *const kCannotOpen = "Файл не удается открыть";
-
 std::string repeat(char c, size_t n)
 {
     return std::string(n, c);
@@ -79,9 +77,7 @@ TEST_P(Load, ReadsTheFileIntoTheList)
 {
     const LoadCase &c = GetParam();
     writeFile("rus.dms", c.bytes);
-    ValueList list;
-    EXPECT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
-    EXPECT_EQ(rows(list), c.rows);
+    EXPECT_EQ(loadedRows(0), c.rows);
     EXPECT_EQ(joined(m_messages), "");
     // Loading never writes.
     EXPECT_EQ(readFile("rus.dms"), c.bytes);
@@ -200,9 +196,7 @@ TEST_P(Append, AddsOneLine)
         writeFile("rus.dms", *c.before);
     AppendDenomination(0, QString::fromStdString(c.text));
     EXPECT_EQ(readFile("rus.dms"), c.after);
-    ValueList list;
-    EXPECT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
-    EXPECT_EQ(rows(list), c.loaded);
+    EXPECT_EQ(loadedRows(0), c.loaded);
     EXPECT_EQ(joined(m_messages), "");
 }
 
@@ -239,17 +233,12 @@ class Save : public FilesTest, public testing::WithParamInterface<SaveCase>
 TEST_P(Save, ReplacesTheFileWithTheDenominations)
 {
     const SaveCase &c = GetParam();
-    std::string old;
-    for (int i = 0; i < 100; ++i)
-        old += "old " + std::to_string(i) + "\r\n";
-    writeFile("ue.dms", old);
+    writeFile("ue.dms", oldContent());
     ValueList list;
     fillKeys(list, c.keys);
     SaveDenominationFile(1, list);
     EXPECT_EQ(readFile("ue.dms"), c.after);
-    ValueList reloaded;
-    EXPECT_EQ(LoadDenominationFile(1, reloaded), LoadResult::Loaded);
-    EXPECT_EQ(rows(reloaded), c.reloaded);
+    EXPECT_EQ(loadedRows(1), c.reloaded);
     EXPECT_EQ(joined(m_messages), "");
 }
 
@@ -305,8 +294,7 @@ TEST_F(DenominationFiles, OtherIndexesTouchNothing)
         SaveDenominationFile(index, list);
         EXPECT_EQ(rows(list), "5=3") << index;
     }
-    EXPECT_EQ(
-        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','), QString());
+    EXPECT_EQ(entryNames(m_dir.path()), QString());
     EXPECT_EQ(joined(m_messages), "");
 }
 
@@ -321,14 +309,10 @@ TEST_F(DenominationFiles, SaveThroughALinkReplacesItsTargetAndKeepsTheLink)
     AppendDenomination(0, QStringLiteral("10"));
     EXPECT_TRUE(QFileInfo(path("rus.dms")).isSymLink());
     EXPECT_EQ(readFile("real/rus.dms"), "100\r\n50\r\n10\r\n");
-    ValueList loaded;
-    EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
-    EXPECT_EQ(rows(loaded), "100=0|50=0|10=0");
+    EXPECT_EQ(loadedRows(0), "100=0|50=0|10=0");
     // Nothing but the link and the target: no temporary file was left beside either.
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','),
-        QStringLiteral("real,rus.dms"));
-    EXPECT_EQ(QDir(path("real")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','),
-        QStringLiteral("rus.dms"));
+    EXPECT_EQ(entryNames(m_dir.path()), QStringLiteral("real,rus.dms"));
+    EXPECT_EQ(entryNames(path("real")), QStringLiteral("rus.dms"));
     EXPECT_EQ(joined(m_messages), "");
 }
 
@@ -407,15 +391,13 @@ TEST_F(DenominationFiles, RemovedCurrentDirectoryNamesNoFile)
         const LoadResult result = LoadDenominationFile(0, list);
         AppendDenomination(0, QStringLiteral("7"));
         SaveDenominationFile(1, list);
-        const QStringList inRoot
-            = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list) + ";"
-            + inRoot.join(',').toStdString();
+            + entryNames(QStringLiteral("/")).toStdString();
     });
     ASSERT_TRUE(child.ok) << child.text;
     // Nothing was read from or written to the root instead.
     EXPECT_EQ(child.text,
-        std::to_string(int(LoadResult::Missing)) + ";" + kCannotOpen + "|" + kCannotOpen
-            + "|Файл не удается создать;5=3;proc");
+        std::to_string(int(LoadResult::Missing)) + ";" + kCannotOpen + "|" + kCannotOpen + "|"
+            + kCannotCreate + ";5=3;proc");
 }
 } // namespace

@@ -17,9 +17,6 @@
 // permission cases run as the user nobody: root may write any file.
 
 namespace {
-const char *const kCannotOpen = "Файл не удается открыть";
-const char *const kCannotCreate = "Файл не удается создать";
-const char *const kCannotWrite = "Файл не удается записать";
 const std::string kOld = "100\r\n50\r\n";
 
 enum class Op { Load, Append, Save };
@@ -136,29 +133,13 @@ TEST_P(Access, IsDecidedByWhatTheProcessMayDo)
     else
         EXPECT_FALSE(QFile::exists(file));
     // Nothing was left beside the file.
-    EXPECT_EQ(QDir(path("d")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','),
-        c.after ? QStringLiteral("rus.dms") : QString());
+    EXPECT_EQ(entryNames(path("d")), c.after ? QStringLiteral("rus.dms") : QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(DenominationFiles, Access, testing::ValuesIn(kAccessCases),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- A full disk: a small tmpfs, filled but for 64 KiB, and more than that to write.
-
-std::string fileState(const std::string &bytes, const std::string &old, const std::string &fresh)
-{
-    if (bytes == old)
-        return "old";
-    if (bytes == fresh)
-        return "new";
-    return "other (" + std::to_string(bytes.size()) + " bytes)";
-}
-
-std::string slurp(const char *name)
-{
-    QFile file(QString::fromUtf8(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("missing");
-}
 
 void fillTheDisk(const char *filler, qint64 leaveFree)
 {
@@ -191,9 +172,7 @@ TEST_P(FullDisk, FailedWriteLeavesTheOldFileAndIsReported)
         mountPrivateTmpfs(disk, "512k");
         if (::chdir(QFile::encodeName(disk).constData()) != 0)
             throw ChildSetupError("cannot enter the tmpfs");
-        std::string old;
-        for (int i = 0; i < 100; ++i)
-            old += "old " + std::to_string(i) + "\r\n";
+        const std::string old = oldContent();
         {
             QFile file(QStringLiteral("rus.dms"));
             if (!file.open(QIODevice::WriteOnly) || file.write(old.data(), qint64(old.size())) < 0)
@@ -204,12 +183,7 @@ TEST_P(FullDisk, FailedWriteLeavesTheOldFileAndIsReported)
 
         // About 200 KB for the save, 100 KiB for the append: neither fits in 64 KiB.
         ValueList list;
-        std::string fresh;
-        for (int i = 0; i < 20000; ++i) {
-            const std::string key = "new " + std::to_string(i);
-            list.insertRow(QString::fromStdString(key), QStringLiteral("0"), true);
-            fresh += key + "\r\n";
-        }
+        std::string fresh = fillNumbered(list, "new ", 20000);
         const std::string text(100 * 1024, '8');
         if (op == Op::Append)
             fresh = old + text + "\r\n";
@@ -224,14 +198,14 @@ TEST_P(FullDisk, FailedWriteLeavesTheOldFileAndIsReported)
                 AppendDenomination(0, QString::fromStdString(text));
         };
         run();
-        std::string report = joined(m_messages) + ";" + fileState(slurp("rus.dms"), old, fresh)
-            + ";"
-            + QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',').toStdString();
+        std::string report = joined(m_messages) + ";"
+            + fileState(readFile("disk/rus.dms"), old, fresh) + ";" + entryNames().toStdString();
         // With room again, the same operation goes through.
         m_messages.clear();
         ::unlink("filler");
         run();
-        return report + ";" + joined(m_messages) + ";" + fileState(slurp("rus.dms"), old, fresh);
+        return report + ";" + joined(m_messages) + ";"
+            + fileState(readFile("disk/rus.dms"), old, fresh);
     });
     ASSERT_TRUE(child.ok) << child.text;
     EXPECT_EQ(child.text, std::string(kCannotWrite) + ";old;filler,rus.dms;;new");

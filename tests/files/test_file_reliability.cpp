@@ -19,39 +19,6 @@
 // file is always its old content or its new content, whole.
 
 namespace {
-const char *const kCannotWrite = "Файл не удается записать";
-
-std::string oldContent()
-{
-    std::string old;
-    for (int i = 0; i < 100; ++i)
-        old += "old " + std::to_string(i) + "\r\n";
-    return old;
-}
-
-// Rows keyed prefix + number, and the bytes a save of them writes.
-std::string fillNumbered(ValueList &list, const char *prefix, int count)
-{
-    std::string bytes;
-    list.beginUpdate();
-    for (int i = 0; i < count; ++i) {
-        const std::string key = prefix + std::to_string(i);
-        list.insertRow(QString::fromStdString(key), QStringLiteral("0"), true);
-        bytes += key + "\r\n";
-    }
-    list.endUpdate();
-    return bytes;
-}
-
-std::string stateOf(const std::string &bytes, const std::string &old, const std::string &fresh)
-{
-    if (bytes == old)
-        return "old";
-    if (bytes == fresh)
-        return "new";
-    return "a mix of " + std::to_string(bytes.size()) + " bytes";
-}
-
 const char *stepName(FileStep step)
 {
     switch (step) {
@@ -99,7 +66,7 @@ TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
     writeFile("rus.dms", old);
     resetFileSteps();
     run();
-    ASSERT_EQ(stateOf(readFile("rus.dms"), old, fresh), "new");
+    ASSERT_EQ(fileState(readFile("rus.dms"), old, fresh), "new");
     ASSERT_EQ(joined(m_messages), "");
     int counts[4];
     for (FileStep step : {FileStep::Write, FileStep::Flush, FileStep::Close, FileStep::Rename})
@@ -122,17 +89,16 @@ TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
             // A replaced file is old until the rename; an addition is cut back unless all of it
             // was written before the close failed.
             const bool written = op == Op::Append && step == FileStep::Close;
-            EXPECT_EQ(stateOf(readFile("rus.dms"), old, fresh), written ? "new" : "old");
+            EXPECT_EQ(fileState(readFile("rus.dms"), old, fresh), written ? "new" : "old");
             EXPECT_EQ(joined(m_messages), kCannotWrite);
-            EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','),
-                QStringLiteral("rus.dms"));
+            EXPECT_EQ(entryNames(), QStringLiteral("rus.dms"));
 
             // And the program goes on: the same operation now succeeds.
             writeFile("rus.dms", old);
             m_messages.clear();
             resetFileSteps();
             run();
-            EXPECT_EQ(stateOf(readFile("rus.dms"), old, fresh), "new");
+            EXPECT_EQ(fileState(readFile("rus.dms"), old, fresh), "new");
             EXPECT_EQ(joined(m_messages), "");
         }
     }
@@ -199,7 +165,7 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the saving process ended by itself, kill " << kill;
-        const std::string state = stateOf(readFile("rus.dms"), firstBytes, secondBytes);
+        const std::string state = fileState(readFile("rus.dms"), firstBytes, secondBytes);
         ASSERT_NE(state.rfind("a mix", 0), 0u) << state << " after kill " << kill;
         ++(state == "old" ? firstSeen : secondSeen);
     }

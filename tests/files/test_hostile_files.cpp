@@ -10,7 +10,6 @@
 #include <random>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,9 +18,6 @@
 // is not a regular file is refused rather than read or written.
 
 namespace {
-const char *const kCannotOpen = "Файл не удается открыть";
-const char *const kCannotCreate = "Файл не удается создать";
-
 long peakKiB()
 {
     rusage usage {};
@@ -131,9 +127,7 @@ TEST_P(RandomContent, LoadsAsTheReadingRulesSay)
         bytes[kSize * 3 / 4] = 26;
     writeFile("rus.dms", bytes);
 
-    ValueList list;
-    EXPECT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
-    EXPECT_EQ(rows(list), referenceRows(bytes));
+    EXPECT_EQ(loadedRows(0), referenceRows(bytes));
     EXPECT_EQ(joined(m_messages), "");
 }
 
