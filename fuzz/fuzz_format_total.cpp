@@ -173,12 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     static const QRegularExpression fixed(QStringLiteral("^-?(0|[1-9][0-9]{0,17}),[0-9]{2}\\z"));
     static const QRegularExpression scientific(
         QStringLiteral("^-?[1-9](,[0-9]{0,16}[1-9])?E(1[89]|[2-9][0-9]|[1-3][0-9]{2})\\z"));
+    static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
     const bool large = std::fabs(value) >= 1e18;
     if (!(large ? scientific : fixed).match(text).hasMatch())
         fail("not of the allowed form", value, text);
     if (text == QLatin1String("-0,00"))
         fail("signed zero", value, text);
-    const bool shownZero = !text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool shownZero = !text.contains(nonZeroDigit);
     if (text.startsWith(QLatin1Char('-')) != (value < 0 && !shownZero))
         fail("wrong sign", value, text);
     if (large && text.mid(text.indexOf(QLatin1Char('E')) + 1).toInt() > 308)

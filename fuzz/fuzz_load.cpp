@@ -104,9 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString key = first.key(row);
         if (key.isEmpty())
             continue;
-        expectedSave += toAnsi(key) + "\r\n";
+        const QByteArray bytes = toAnsi(key);
+        expectedSave += bytes + "\r\n";
         expected.setValueOf(key, QStringLiteral("0"));
-        if (toAnsi(key).size() == 79)
+        if (bytes.size() == 79)
             expected.setValueOf(QString(), QStringLiteral("0"));
     }
     if (firstSave != expectedSave)

@@ -38,6 +38,7 @@ void checkAgainstGrammar(const QString &text, QChar separator, bool accepted, lo
 {
     static const QRegularExpression comma = grammar(QLatin1Char(','));
     static const QRegularExpression point = grammar(QLatin1Char('.'));
+    static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
     const QRegularExpressionMatch match
         = (separator == QLatin1Char(',') ? comma : point).match(text);
     if (!match.hasMatch()) {
@@ -51,7 +52,7 @@ void checkAgainstGrammar(const QString &text, QChar separator, bool accepted, lo
     const int exponent = (match.captured(4) == QLatin1String("-") ? -1 : 1)
         * (match.captured(6).isEmpty() ? 0 : match.captured(6).toInt());
     const QString all = integer + fraction;
-    const qsizetype first = all.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+    const qsizetype first = all.indexOf(nonZeroDigit);
 
     if (first < 0) {
         if (!accepted || value != 0.0L || std::signbit(value) != negative)
