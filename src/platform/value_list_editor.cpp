@@ -61,10 +61,95 @@ bool isTabKey(const QKeyEvent *event)
     return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
 }
 
+QString printable(const QString &text)
+{
+    QString result;
+    for (const QChar c : text) {
+        if (c.isPrint() || c.isSurrogate())
+            result.append(c);
+    }
+    return result;
+}
+
 } // namespace
 
-// The cell editor: a plain line edit whose every change the grid stores at once, and whose keys
-// the grid sees before it does.
+// The count editor: every character typed into it reaches the grid's key-press handler before the
+// line edit acts on it, and the keys that move between rows go to the grid.
+class ValueListEditor::CellEditor : public QLineEdit
+{
+public:
+    CellEditor(ValueListEditor *grid, QWidget *parent)
+        : QLineEdit(parent)
+        , m_grid(grid)
+    {
+        setFrame(false);
+        // Tab must never land on the editor: it leaves the grid.
+        setFocusPolicy(Qt::ClickFocus);
+        connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+            if (m_grid)
+                m_grid->storeEditorText(text);
+        });
+    }
+
+    // Closed by the grid: nothing more of it reaches the list.
+    void detach() { m_grid = nullptr; }
+
+    // A key as the line edit itself takes it.
+    void edit(QKeyEvent *event) { QLineEdit::keyPressEvent(event); }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // Tab would otherwise move the focus before the handler has seen its character.
+        if (m_grid && event->type() == QEvent::KeyPress
+            && isTabKey(static_cast<QKeyEvent *>(event))) {
+            keyPressEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (m_grid)
+            m_grid->typeKey(event, this);
+        else
+            QLineEdit::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        const QString typed = event->commitString();
+        if (!m_grid || typed.isEmpty()) {
+            QLineEdit::inputMethodEvent(event);
+            return;
+        }
+        const QPointer<CellEditor> self = this;
+        const QString kept = m_grid->passCharacters(typed);
+        if (!self || !m_grid)
+            return;
+        if (kept == typed) {
+            QLineEdit::inputMethodEvent(event);
+            return;
+        }
+        QInputMethodEvent filtered(event->preeditString(), event->attributes());
+        filtered.setCommitString(
+            printable(kept), event->replacementStart(), event->replacementLength());
+        QLineEdit::inputMethodEvent(&filtered);
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        if (m_grid)
+            m_grid->editorFocusOut();
+        QLineEdit::focusOutEvent(event);
+    }
+
+private:
+    ValueListEditor *m_grid;
+};
+
+// Makes the count editor; the editor stores its own text as it changes.
 class ValueListEditor::Delegate : public QStyledItemDelegate
 {
 public:
@@ -78,18 +163,7 @@ public:
     QWidget *createEditor(
         QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        auto *editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        // Tab must never land on the editor: it leaves the grid.
-        editor->setFocusPolicy(Qt::ClickFocus);
-        if (ValueListEditor *grid = m_grid) {
-            QObject::connect(
-                editor, &QLineEdit::textEdited, grid, [grid, editor](const QString &text) {
-                    if (grid->m_editor == editor)
-                        grid->storeEditorText(text);
-                });
-        }
-        return editor;
+        return new CellEditor(m_grid, parent);
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -104,11 +178,8 @@ public:
     // Nothing to commit: the text was stored as it was typed.
     void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override { }
 
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        auto *editor = qobject_cast<QLineEdit *>(object);
-        return editor && m_grid && m_grid->editorEvent(editor, event);
-    }
+    // The editor handles its own keys and focus; the default would close it on Tab, Enter or Esc.
+    bool eventFilter(QObject *, QEvent *) override { return false; }
 
 private:
     ValueListEditor *m_grid;
@@ -151,7 +222,6 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     : QTableView(parent)
 {
     m_model = new ValueListModel(m_list, this);
-    m_model->setListener(this);
     setModel(m_model);
     QItemSelectionModel *defaultSelection = selectionModel();
     m_selection = new SelectionModel(this);
@@ -159,6 +229,12 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     delete defaultSelection;
     m_delegate = new Delegate(this);
     setItemDelegate(m_delegate);
+    // Connected after the view and its selection model, which adjust themselves to a change first.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+        &ValueListEditor::listAboutToDropRows);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ValueListEditor::listChanged);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ValueListEditor::listChanged);
+    connect(m_model, &ValueListModel::currentRowMoved, this, &ValueListEditor::syncView);
 
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectItems);
@@ -198,7 +274,7 @@ ValueListEditor::~ValueListEditor()
     // and the model off from it first.
     closeCellEditor();
     m_delegate->detach();
-    m_model->setListener(nullptr);
+    m_model->disconnect(this);
     setModel(nullptr);
     delete m_selection;
     delete m_model;
@@ -258,10 +334,7 @@ void ValueListEditor::keyPressEvent(QKeyEvent *event)
     // The grid itself has the focus only for a moment: what is typed goes to the editor, and
     // reaches the handler there.
     syncEditor();
-    if (m_editor)
-        QCoreApplication::sendEvent(m_editor, event);
-    else
-        editorKeyPress(nullptr, event);
+    typeKey(event, m_editor);
 }
 
 bool ValueListEditor::event(QEvent *event)
@@ -320,31 +393,30 @@ void ValueListEditor::mouseDoubleClickEvent(QMouseEvent *event)
     mousePressEvent(event);
 }
 
-void ValueListEditor::listAboutToChange(bool dropsIndexes)
+void ValueListEditor::rowsInserted(const QModelIndex &parent, int start, int end)
 {
-    // The view would drop an editor in a removed row on its own, and hand the focus to whatever
-    // comes next in the window; closing it here keeps the focus in the grid.
-    if (dropsIndexes)
-        closeCellEditor();
-    m_listChanging = true;
+    QTableView::rowsInserted(parent, start, end);
+    listChanged();
 }
 
-void ValueListEditor::listChanged()
+void ValueListEditor::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
-    m_listChanging = false;
-    syncView();
+    listAboutToDropRows();
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
-void ValueListEditor::listRowsChanged(int first, int last)
+void ValueListEditor::dataChanged(
+    const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
+    QTableView::dataChanged(topLeft, bottomRight, roles);
     if (!m_editor || m_storing || !m_editIndex.isValid())
         return;
-    const int row = m_editIndex.row() + 1;
-    if (row < first || row > last)
+    const int row = m_editIndex.row();
+    if (row < topLeft.row() || row > bottomRight.row())
         return;
     // Changed by the program, not typed: the editor shows it as if it had just come to the cell,
     // and it is what Esc goes back to. The view may have put the text in already.
-    const QString value = m_list.value(row);
+    const QString value = m_list.value(row + 1);
     if (value == m_original && m_editor->text() == value)
         return;
     m_original = value;
@@ -353,8 +425,17 @@ void ValueListEditor::listRowsChanged(int first, int last)
     m_editor->selectAll();
 }
 
-void ValueListEditor::listCurrentRowChanged(int)
+void ValueListEditor::listAboutToDropRows()
 {
+    // The view would drop an editor in a removed row on its own, and hand the focus to whatever
+    // comes next in the window; closing it here keeps the focus in the grid.
+    closeCellEditor();
+    m_listChanging = true;
+}
+
+void ValueListEditor::listChanged()
+{
+    m_listChanging = false;
     syncView();
 }
 
@@ -386,8 +467,10 @@ void ValueListEditor::syncEditor()
 {
     if (m_batch > 0 || m_listChanging || m_internalFocus > 0)
         return;
-    if (m_editor && !m_editIndex.isValid())
+    if (m_editor && !m_editIndex.isValid()) {
+        m_editor->detach();
         m_editor = nullptr;
+    }
     const bool focused = focusInGrid();
     const QModelIndex current = currentValueIndex();
     if (m_editor && (!focused || m_editIndex != current))
@@ -407,7 +490,7 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
 {
     ++m_internalFocus;
     openPersistentEditor(index);
-    m_editor = qobject_cast<QLineEdit *>(indexWidget(index));
+    m_editor = static_cast<CellEditor *>(indexWidget(index));
     m_editIndex = index;
     m_original = m_list.value(index.row() + 1);
     if (m_editor) {
@@ -419,12 +502,13 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
 
 void ValueListEditor::closeCellEditor()
 {
-    const QPointer<QLineEdit> editor = m_editor;
+    const QPointer<CellEditor> editor = m_editor;
     const QPersistentModelIndex index = m_editIndex;
     m_editor = nullptr;
     m_editIndex = QPersistentModelIndex();
     if (!editor)
         return;
+    editor->detach();
     ++m_internalFocus;
     // Hiding the focused editor would send the focus on to the next control of the window.
     if (window()->focusWidget() == editor)
@@ -489,85 +573,46 @@ bool ValueListEditor::rowKey(QKeyEvent *event)
     }
 }
 
-bool ValueListEditor::editorEvent(QLineEdit *editor, QEvent *event)
-{
-    if (editor != m_editor)
-        return false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        return editorKeyPress(editor, static_cast<QKeyEvent *>(event));
-    case QEvent::InputMethod:
-        return editorInputMethod(editor, static_cast<QInputMethodEvent *>(event));
-    case QEvent::FocusOut:
-        if (m_internalFocus == 0 && !focusInGrid())
-            closeCellEditor();
-        return false;
-    default:
-        return false;
-    }
-}
-
-bool ValueListEditor::editorKeyPress(QLineEdit *editor, QKeyEvent *event)
+void ValueListEditor::typeKey(QKeyEvent *event, CellEditor *editor)
 {
     // Consumed whatever the editor made of it, so that nothing it declines travels up to the grid
     // and back.
-    handleEditorKey(editor, event);
     event->accept();
-    return true;
-}
-
-void ValueListEditor::handleEditorKey(QLineEdit *editor, QKeyEvent *event)
-{
     if (rowKey(event))
         return;
     const std::optional<QString> typed = typedCharacters(event);
     if (!typed) {
         if (editor)
-            static_cast<QObject *>(editor)->event(event);
+            editor->edit(event);
         return;
     }
     const int key = event->key();
     // Esc acts as a key first, then passes as a character.
     if (key == Qt::Key_Escape)
         revertEdit();
-    const QPointer<QLineEdit> target = editor;
+    const QPointer<CellEditor> target = editor;
     const QString kept = passCharacters(*typed);
     if (target && target == m_editor && !typed->isEmpty()) {
         const bool editsText = key != Qt::Key_Return && key != Qt::Key_Enter
             && key != Qt::Key_Escape && !isTabKey(event);
-        if (kept != *typed)
-            typeCharacters(target, kept);
-        else if (editsText)
-            static_cast<QObject *>(target.data())->event(event);
+        if (kept != *typed) {
+            // What the handler put in place of the typed characters, as if those had been
+            // typed. Inserting an empty text would still delete the selection.
+            if (const QString text = printable(kept); !text.isEmpty())
+                target->insert(text);
+            storeEditorText(target->text());
+        } else if (editsText) {
+            target->edit(event);
+        }
     }
     if (isTabKey(event))
         leaveGrid(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
 }
 
-bool ValueListEditor::editorInputMethod(QLineEdit *editor, QInputMethodEvent *event)
+void ValueListEditor::editorFocusOut()
 {
-    const QString typed = event->commitString();
-    if (m_forwardingInput || typed.isEmpty())
-        return false;
-    const QPointer<QLineEdit> target = editor;
-    const QString kept = passCharacters(typed);
-    if (!target || target != m_editor)
-        return true;
-    if (kept == typed)
-        return false;
-    QString printable;
-    for (const QChar c : kept) {
-        if (c.isPrint() || c.isSurrogate())
-            printable.append(c);
-    }
-    QInputMethodEvent filtered(event->preeditString(), event->attributes());
-    filtered.setCommitString(printable, event->replacementStart(), event->replacementLength());
-    m_forwardingInput = true;
-    QCoreApplication::sendEvent(target, &filtered);
-    m_forwardingInput = false;
-    if (target)
-        storeEditorText(target->text());
-    return true;
+    if (m_internalFocus == 0 && !focusInGrid())
+        closeCellEditor();
 }
 
 QString ValueListEditor::passCharacters(const QString &typed)
@@ -581,26 +626,6 @@ QString ValueListEditor::passCharacters(const QString &typed)
             kept.append(key);
     }
     return kept;
-}
-
-void ValueListEditor::typeCharacters(QLineEdit *editor, const QString &kept)
-{
-    // What the handler put in place of the typed characters, as if those had been typed.
-    // Inserting an empty text would still delete the selection.
-    QString run;
-    for (const QChar c : kept) {
-        if (c == u'\b') {
-            if (!run.isEmpty())
-                editor->insert(run);
-            run.clear();
-            editor->backspace();
-        } else if (c.isPrint() || c.isSurrogate()) {
-            run.append(c);
-        }
-    }
-    if (!run.isEmpty())
-        editor->insert(run);
-    storeEditorText(editor->text());
 }
 
 void ValueListEditor::revertEdit()

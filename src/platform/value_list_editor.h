@@ -10,9 +10,6 @@
 
 #include <functional>
 
-class QInputMethodEvent;
-class QLineEdit;
-
 // The denomination grid: a title row with two captions over the entries of a ValueList, the key
 // column fixed and read-only, the value column edited in place. Rows are numbered as in
 // ValueList (row 0 the title row, entries from row 1).
@@ -20,7 +17,7 @@ class QLineEdit;
 // The list is the one source of truth for the entries and the current row; the view's current
 // index always mirrors it, on the value column. While the grid has the focus a cell editor sits on
 // the current value cell and writes every change of its text into the list at once.
-class ValueListEditor : public QTableView, private ValueListModel::Listener
+class ValueListEditor : public QTableView
 {
     Q_OBJECT
 public:
@@ -58,15 +55,19 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+        const QList<int> &roles = QList<int>()) override;
 
 private:
+    class CellEditor;
     class Delegate;
     class SelectionModel;
 
-    void listAboutToChange(bool dropsIndexes) override;
-    void listChanged() override;
-    void listRowsChanged(int first, int last) override;
-    void listCurrentRowChanged(int row) override;
+    // Removals and resets drop the model indexes of the rows they touch, the editor's among them.
+    void listAboutToDropRows();
+    void listChanged();
 
     // A request of the user (or of Qt on the user's behalf) to make a row current.
     void moveToRow(int row);
@@ -81,12 +82,11 @@ private:
 
     // Keys that act on the rows, wherever they were typed; true when one was handled.
     bool rowKey(QKeyEvent *event);
-    bool editorEvent(QLineEdit *editor, QEvent *event);
-    bool editorKeyPress(QLineEdit *editor, QKeyEvent *event);
-    void handleEditorKey(QLineEdit *editor, QKeyEvent *event);
-    bool editorInputMethod(QLineEdit *editor, QInputMethodEvent *event);
+    // A key typed into the grid or its editor (null while the grid has none).
+    void typeKey(QKeyEvent *event, CellEditor *editor);
+    // The typed characters the key-press handler kept, in order.
     QString passCharacters(const QString &typed);
-    void typeCharacters(QLineEdit *editor, const QString &kept);
+    void editorFocusOut();
     void revertEdit();
     void storeEditorText(const QString &text);
 
@@ -96,7 +96,7 @@ private:
     SelectionModel *m_selection = nullptr;
     KeyPressHandler m_onKeyPress;
 
-    QPointer<QLineEdit> m_editor;
+    QPointer<CellEditor> m_editor;
     QPersistentModelIndex m_editIndex;
     // The value when the editor came to its cell, for Esc to take the edit back.
     QString m_original;
@@ -108,5 +108,4 @@ private:
     // Between a list change's begin and end the view adjusts itself; nothing is synced then.
     bool m_listChanging = false;
     bool m_storing = false;
-    bool m_forwardingInput = false;
 };

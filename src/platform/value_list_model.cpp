@@ -67,55 +67,40 @@ Qt::ItemFlags ValueListModel::flags(const QModelIndex &index) const
 
 void ValueListModel::rowsAboutToBeInserted(int first, int last)
 {
-    if (m_listener)
-        m_listener->listAboutToChange(false);
     beginInsertRows(QModelIndex(), first - 1, last - 1);
 }
 
 void ValueListModel::rowsInserted()
 {
     endInsertRows();
-    if (m_listener)
-        m_listener->listChanged();
 }
 
 void ValueListModel::rowsAboutToBeRemoved(int first, int last)
 {
-    if (m_listener)
-        m_listener->listAboutToChange(true);
     beginRemoveRows(QModelIndex(), first - 1, last - 1);
 }
 
 void ValueListModel::rowsRemoved()
 {
     endRemoveRows();
-    if (m_listener)
-        m_listener->listChanged();
 }
 
 void ValueListModel::rowsChanged(int first, int last)
 {
     emit dataChanged(index(first - 1, 0), index(last - 1, 1), {Qt::DisplayRole, Qt::EditRole});
-    if (m_listener)
-        m_listener->listRowsChanged(first, last);
 }
 
 void ValueListModel::aboutToReset()
 {
-    if (m_listener)
-        m_listener->listAboutToChange(true);
     beginResetModel();
 }
 
 void ValueListModel::reset()
 {
     endResetModel();
-    if (m_listener)
-        m_listener->listChanged();
 }
 
 void ValueListModel::currentRowChanged(int row)
 {
-    if (m_listener)
-        m_listener->listCurrentRowChanged(row);
+    emit currentRowMoved(row);
 }

@@ -12,22 +12,8 @@ class ValueListModel : public QAbstractTableModel, private ValueList::Observer
 {
     Q_OBJECT
 public:
-    // What the grid needs to hear beyond Qt's own signals, in the list's row numbering.
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        // Before rows move: removals and resets drop the model indexes of the rows they touch.
-        virtual void listAboutToChange(bool dropsIndexes) = 0;
-        virtual void listChanged() = 0;
-        virtual void listRowsChanged(int first, int last) = 0;
-        virtual void listCurrentRowChanged(int row) = 0;
-    };
-
     explicit ValueListModel(ValueList &list, QObject *parent = nullptr);
     ~ValueListModel() override;
-
-    void setListener(Listener *listener) { m_listener = listener; }
 
     QStringList captions() const { return m_captions; }
     void setCaptions(const QStringList &captions);
@@ -39,6 +25,10 @@ public:
     QVariant headerData(
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    // The list's current row moved, in the list's row numbering.
+    void currentRowMoved(int row);
 
 private:
     void rowsAboutToBeInserted(int first, int last) override;
@@ -52,5 +42,4 @@ private:
 
     ValueList &m_list;
     QStringList m_captions {QStringLiteral("Key"), QStringLiteral("Value")};
-    Listener *m_listener = nullptr;
 };
