@@ -197,15 +197,13 @@ public:
 
     void mirror(const QModelIndex &index)
     {
-        m_mirroring = true;
         QItemSelectionModel::setCurrentIndex(index, ClearAndSelect);
-        m_mirroring = false;
     }
 
     void setCurrentIndex(const QModelIndex &index, SelectionFlags command) override
     {
         // While the list changes its rows the view moves the index out of removed rows itself.
-        if (m_mirroring || m_grid->m_listChanging) {
+        if (m_grid->m_listChanging) {
             QItemSelectionModel::setCurrentIndex(index, command);
             return;
         }
@@ -215,7 +213,6 @@ public:
 
 private:
     ValueListEditor *m_grid;
-    bool m_mirroring = false;
 };
 
 ValueListEditor::ValueListEditor(QWidget *parent)
