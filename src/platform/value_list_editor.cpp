@@ -289,18 +289,14 @@ void ValueListEditor::setTitleCaptions(const QStringList &captions)
 
 int ValueListEditor::insertRow(const QString &key, const QString &value, bool append)
 {
-    ++m_batch;
     const int row = m_list.insertRow(key, value, append);
-    --m_batch;
     syncView();
     return row;
 }
 
 void ValueListEditor::deleteRow(int row)
 {
-    ++m_batch;
     m_list.deleteRow(row);
-    --m_batch;
     syncView();
 }
 
@@ -438,9 +434,7 @@ void ValueListEditor::listChanged()
 
 void ValueListEditor::moveToRow(int row)
 {
-    ++m_batch;
     m_list.setCurrentRow(row);
-    --m_batch;
     syncView();
 }
 
@@ -452,7 +446,7 @@ QModelIndex ValueListEditor::currentValueIndex() const
 
 void ValueListEditor::syncView()
 {
-    if (m_batch > 0 || m_listChanging)
+    if (m_listChanging)
         return;
     const QModelIndex current = currentValueIndex();
     if (m_selection->currentIndex() != current || !m_selection->isSelected(current))
@@ -462,7 +456,7 @@ void ValueListEditor::syncView()
 
 void ValueListEditor::syncEditor()
 {
-    if (m_batch > 0 || m_listChanging || m_internalFocus > 0)
+    if (m_listChanging || m_internalFocus > 0)
         return;
     if (m_editor && !m_editIndex.isValid()) {
         m_editor->detach();

@@ -103,8 +103,6 @@ private:
 
     // Depth of the grid's own focus moves, which must not open or close the editor again.
     int m_internalFocus = 0;
-    // Depth of the list operations started here, after which the view is synced once.
-    int m_batch = 0;
     // Between a list change's begin and end the view adjusts itself; nothing is synced then.
     bool m_listChanging = false;
     bool m_storing = false;
