@@ -16,140 +16,10 @@ namespace {
 constexpr int kRowHeight = 18;
 constexpr int kKeyColumnWidth = 150;
 
-// The characters a key press types, as a keyboard driver hands them to an edit control: none
-// (nullopt) for a key that only edits or moves (Delete, the arrows, Shift+Insert), an empty text
-// for a key that is swallowed (Alt or Meta with a letter types nothing here).
-std::optional<QString> typedCharacters(const QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return QString(QChar(u'\r'));
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return QString(QChar(u'\t'));
-    case Qt::Key_Escape:
-        return QString(QChar(u'\x1b'));
-    case Qt::Key_Backspace:
-        return QString(QChar(u'\b'));
-    case Qt::Key_Delete:
-        return std::nullopt;
-    default:
-        break;
-    }
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    const bool alt = modifiers & (Qt::AltModifier | Qt::MetaModifier);
-    // Ctrl with a letter types its control character whatever the layout, and nothing else with
-    // Ctrl types anything; Ctrl+Alt is how some layouts reach their third level.
-    if (ctrl && !alt) {
-        const int key = event->key();
-        if (key >= Qt::Key_A && key <= Qt::Key_Z)
-            return QString(QChar(char16_t(key - Qt::Key_A + 1)));
-        return std::nullopt;
-    }
-    const QString text = event->text();
-    if (text.isEmpty())
-        return std::nullopt;
-    if (alt && !ctrl)
-        return QString();
-    return text;
-}
-
-bool isTabKey(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-}
-
-QString printable(const QString &text)
-{
-    QString result;
-    for (const QChar c : text) {
-        if (c.isPrint() || c.isSurrogate())
-            result.append(c);
-    }
-    return result;
-}
-
 } // namespace
 
-// The count editor: every character typed into it reaches the grid's key-press handler before the
-// line edit acts on it, and the keys that move between rows go to the grid.
-class ValueListEditor::CellEditor : public QLineEdit
-{
-public:
-    CellEditor(ValueListEditor *grid, QWidget *parent)
-        : QLineEdit(parent)
-        , m_grid(grid)
-    {
-        setFrame(false);
-        // Tab must never land on the editor: it leaves the grid.
-        setFocusPolicy(Qt::ClickFocus);
-        connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
-            if (m_grid)
-                m_grid->storeEditorText(text);
-        });
-    }
-
-    // Closed by the grid: nothing more of it reaches the list.
-    void detach() { m_grid = nullptr; }
-
-    // A key as the line edit itself takes it.
-    void edit(QKeyEvent *event) { QLineEdit::keyPressEvent(event); }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        // Tab would otherwise move the focus before the handler has seen its character.
-        if (m_grid && event->type() == QEvent::KeyPress
-            && isTabKey(static_cast<QKeyEvent *>(event))) {
-            keyPressEvent(static_cast<QKeyEvent *>(event));
-            return true;
-        }
-        return QLineEdit::event(event);
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (m_grid)
-            m_grid->typeKey(event, this);
-        else
-            QLineEdit::keyPressEvent(event);
-    }
-
-    void inputMethodEvent(QInputMethodEvent *event) override
-    {
-        const QString typed = event->commitString();
-        if (!m_grid || typed.isEmpty()) {
-            QLineEdit::inputMethodEvent(event);
-            return;
-        }
-        const QPointer<CellEditor> self = this;
-        const QString kept = m_grid->passCharacters(typed);
-        if (!self || !m_grid)
-            return;
-        if (kept == typed) {
-            QLineEdit::inputMethodEvent(event);
-            return;
-        }
-        QInputMethodEvent filtered(event->preeditString(), event->attributes());
-        filtered.setCommitString(
-            printable(kept), event->replacementStart(), event->replacementLength());
-        QLineEdit::inputMethodEvent(&filtered);
-    }
-
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        if (m_grid)
-            m_grid->editorFocusOut();
-        QLineEdit::focusOutEvent(event);
-    }
-
-private:
-    ValueListEditor *m_grid;
-};
-
-// Makes the count editor; the editor stores its own text as it changes.
+// Makes the cell editor, as the grid wants it: its characters go through the key-press handler
+// first, and it reports to the grid as long as it is the grid's editor.
 class ValueListEditor::Delegate : public QStyledItemDelegate
 {
 public:
@@ -163,7 +33,25 @@ public:
     QWidget *createEditor(
         QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return new CellEditor(m_grid, parent);
+        ValueListEditor *grid = m_grid;
+        if (!grid)
+            return new QLineEdit(parent);
+        auto *editor = new ValueCellEditor(
+            [grid](QChar &key) {
+                if (grid->m_onKeyPress)
+                    grid->m_onKeyPress(grid, key);
+            },
+            parent);
+        connect(editor, &ValueCellEditor::edited, grid, [grid, editor](const QString &text) {
+            if (grid->m_editor == editor)
+                grid->storeEditorText(text);
+        });
+        connect(editor, &ValueCellEditor::focusLost, grid, [grid, editor] {
+            if (grid->m_editor == editor && grid->m_internalFocus == 0 && !grid->focusInGrid())
+                grid->closeCellEditor();
+        });
+        connect(editor, &ValueCellEditor::leaving, grid, &ValueListEditor::leaveGrid);
+        return editor;
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -327,15 +215,28 @@ void ValueListEditor::keyPressEvent(QKeyEvent *event)
     // The grid itself has the focus only for a moment: what is typed goes to the editor, and
     // reaches the handler there.
     syncEditor();
-    typeKey(event, m_editor);
+    if (m_editor) {
+        QCoreApplication::sendEvent(m_editor, event);
+        return;
+    }
+    // Without an editor the handler still sees what is typed, and Tab still leaves the grid.
+    const std::optional<QString> typed = ValueCellEditor::typedCharacters(event);
+    if (!typed)
+        return;
+    passCharacters(*typed);
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        leaveGrid(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
 }
 
 bool ValueListEditor::event(QEvent *event)
 {
     // Tab would otherwise move the focus before the handler has seen its character.
-    if (event->type() == QEvent::KeyPress && isTabKey(static_cast<QKeyEvent *>(event))) {
-        keyPressEvent(static_cast<QKeyEvent *>(event));
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
     }
     return QTableView::event(event);
 }
@@ -410,9 +311,9 @@ void ValueListEditor::dataChanged(
     // Changed by the program, not typed: the editor shows it as if it had just come to the cell,
     // and it is what Esc goes back to. The view may have put the text in already.
     const QString value = m_list.value(row + 1);
-    if (value == m_original && m_editor->text() == value)
+    if (value == m_editor->original() && m_editor->text() == value)
         return;
-    m_original = value;
+    m_editor->setOriginal(value);
     if (m_editor->text() != value)
         m_editor->setText(value);
     m_editor->selectAll();
@@ -481,10 +382,10 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
 {
     ++m_internalFocus;
     openPersistentEditor(index);
-    m_editor = static_cast<CellEditor *>(indexWidget(index));
+    m_editor = qobject_cast<ValueCellEditor *>(indexWidget(index));
     m_editIndex = index;
-    m_original = m_list.value(index.row() + 1);
     if (m_editor) {
+        m_editor->setOriginal(m_list.value(index.row() + 1));
         m_editor->selectAll();
         m_editor->setFocus(Qt::OtherFocusReason);
     }
@@ -493,7 +394,7 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
 
 void ValueListEditor::closeCellEditor()
 {
-    const QPointer<CellEditor> editor = m_editor;
+    const QPointer<ValueCellEditor> editor = m_editor;
     const QPersistentModelIndex index = m_editIndex;
     m_editor = nullptr;
     m_editIndex = QPersistentModelIndex();
@@ -535,97 +436,38 @@ int ValueListEditor::pageRows() const
 
 bool ValueListEditor::rowKey(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+    if (!ValueCellEditor::isRowKey(event))
         return false;
-    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const int current = m_list.currentRow();
     switch (event->key()) {
     case Qt::Key_Up:
         moveToRow(ctrl ? 1 : current - 1);
-        return true;
+        break;
     case Qt::Key_Down:
         // The list stops at its last row: the keyboard adds none.
         moveToRow(ctrl ? m_list.rowCount() - 1 : current + 1);
-        return true;
+        break;
     case Qt::Key_PageUp:
         moveToRow(current - pageRows());
-        return true;
+        break;
     case Qt::Key_PageDown:
         moveToRow(current + pageRows());
-        return true;
-    case Qt::Key_Insert:
-        // Shift+Insert and Ctrl+Insert are the editor's paste and copy.
-        return modifiers == Qt::NoModifier;
-    case Qt::Key_Delete:
-        return ctrl;
+        break;
     default:
-        return false;
+        // Insert and Ctrl+Delete add and delete no rows: swallowed.
+        break;
     }
+    return true;
 }
 
-void ValueListEditor::typeKey(QKeyEvent *event, CellEditor *editor)
+void ValueListEditor::passCharacters(const QString &typed)
 {
-    // Consumed whatever the editor made of it, so that nothing it declines travels up to the grid
-    // and back.
-    event->accept();
-    if (rowKey(event))
-        return;
-    const std::optional<QString> typed = typedCharacters(event);
-    if (!typed) {
-        if (editor)
-            editor->edit(event);
-        return;
-    }
-    const int key = event->key();
-    // Esc acts as a key first, then passes as a character.
-    if (key == Qt::Key_Escape)
-        revertEdit();
-    const QPointer<CellEditor> target = editor;
-    const QString kept = passCharacters(*typed);
-    if (target && target == m_editor && !typed->isEmpty()) {
-        const bool editsText = key != Qt::Key_Return && key != Qt::Key_Enter
-            && key != Qt::Key_Escape && !isTabKey(event);
-        if (kept != *typed) {
-            // What the handler put in place of the typed characters, as if those had been
-            // typed. Inserting an empty text would still delete the selection.
-            if (const QString text = printable(kept); !text.isEmpty())
-                target->insert(text);
-            storeEditorText(target->text());
-        } else if (editsText) {
-            target->edit(event);
-        }
-    }
-    if (isTabKey(event))
-        leaveGrid(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
-}
-
-void ValueListEditor::editorFocusOut()
-{
-    if (m_internalFocus == 0 && !focusInGrid())
-        closeCellEditor();
-}
-
-QString ValueListEditor::passCharacters(const QString &typed)
-{
-    QString kept;
     for (const QChar c : typed) {
         QChar key = c;
         if (m_onKeyPress)
             m_onKeyPress(this, key);
-        if (!key.isNull())
-            kept.append(key);
     }
-    return kept;
-}
-
-void ValueListEditor::revertEdit()
-{
-    if (!m_editor)
-        return;
-    m_editor->setText(m_original);
-    m_editor->selectAll();
-    storeEditorText(m_original);
 }
 
 void ValueListEditor::storeEditorText(const QString &text)

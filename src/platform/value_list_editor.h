@@ -1,5 +1,6 @@
 #pragma once
 
+#include "value_cell_editor.h"
 #include "value_list.h"
 #include "value_list_model.h"
 
@@ -61,7 +62,6 @@ protected:
         const QList<int> &roles = QList<int>()) override;
 
 private:
-    class CellEditor;
     class Delegate;
     class SelectionModel;
 
@@ -82,12 +82,7 @@ private:
 
     // Keys that act on the rows, wherever they were typed; true when one was handled.
     bool rowKey(QKeyEvent *event);
-    // A key typed into the grid or its editor (null while the grid has none).
-    void typeKey(QKeyEvent *event, CellEditor *editor);
-    // The typed characters the key-press handler kept, in order.
-    QString passCharacters(const QString &typed);
-    void editorFocusOut();
-    void revertEdit();
+    void passCharacters(const QString &typed);
     void storeEditorText(const QString &text);
 
     ValueList m_list;
@@ -96,10 +91,8 @@ private:
     SelectionModel *m_selection = nullptr;
     KeyPressHandler m_onKeyPress;
 
-    QPointer<CellEditor> m_editor;
+    QPointer<ValueCellEditor> m_editor;
     QPersistentModelIndex m_editIndex;
-    // The value when the editor came to its cell, for Esc to take the edit back.
-    QString m_original;
 
     // Depth of the grid's own focus moves, which must not open or close the editor again.
     int m_internalFocus = 0;

@@ -1,0 +1,204 @@
+#include "value_cell_editor.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace {
+
+bool isTabKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+}
+
+QString printable(const QString &text)
+{
+    QString result;
+    for (const QChar c : text) {
+        if (c.isPrint() || c.isSurrogate())
+            result.append(c);
+    }
+    return result;
+}
+
+} // namespace
+
+ValueCellEditor::ValueCellEditor(CharacterFilter filter, QWidget *parent)
+    : QLineEdit(parent)
+    , m_filter(std::move(filter))
+{
+    setFrame(false);
+    // Tab must never land on the editor: it leaves the grid.
+    setFocusPolicy(Qt::ClickFocus);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_filter)
+            emit edited(text);
+    });
+}
+
+void ValueCellEditor::detach()
+{
+    m_filter = nullptr;
+}
+
+std::optional<QString> ValueCellEditor::typedCharacters(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QString(QChar(u'\r'));
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return QString(QChar(u'\t'));
+    case Qt::Key_Escape:
+        return QString(QChar(u'\x1b'));
+    case Qt::Key_Backspace:
+        return QString(QChar(u'\b'));
+    case Qt::Key_Delete:
+        return std::nullopt;
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool alt = modifiers & (Qt::AltModifier | Qt::MetaModifier);
+    // Ctrl with a letter types its control character whatever the layout, and nothing else with
+    // Ctrl types anything; Ctrl+Alt is how some layouts reach their third level.
+    if (ctrl && !alt) {
+        const int key = event->key();
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            return QString(QChar(char16_t(key - Qt::Key_A + 1)));
+        return std::nullopt;
+    }
+    const QString text = event->text();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (alt && !ctrl)
+        return QString();
+    return text;
+}
+
+bool ValueCellEditor::isRowKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    case Qt::Key_Insert:
+        // Shift+Insert and Ctrl+Insert are the editor's paste and copy.
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_Delete:
+        return modifiers & Qt::ControlModifier;
+    default:
+        return false;
+    }
+}
+
+bool ValueCellEditor::event(QEvent *event)
+{
+    // Tab would otherwise move the focus before the filter has seen its character.
+    if (m_filter && event->type() == QEvent::KeyPress
+        && isTabKey(static_cast<QKeyEvent *>(event))) {
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void ValueCellEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_filter) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (isRowKey(event)) {
+        event->ignore();
+        return;
+    }
+    typeKey(event);
+    // Consumed whatever the line edit made of it, so that nothing it declines travels up to the
+    // grid and back.
+    event->accept();
+}
+
+void ValueCellEditor::typeKey(QKeyEvent *event)
+{
+    const std::optional<QString> typed = typedCharacters(event);
+    if (!typed) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    // Esc acts as a key first, then passes as a character.
+    if (key == Qt::Key_Escape) {
+        setText(m_original);
+        selectAll();
+        emit edited(m_original);
+    }
+    const QPointer<ValueCellEditor> self = this;
+    const QString kept = filtered(*typed);
+    if (!self)
+        return;
+    if (m_filter && !typed->isEmpty()) {
+        const bool editsText = key != Qt::Key_Return && key != Qt::Key_Enter
+            && key != Qt::Key_Escape && !isTabKey(event);
+        if (kept != *typed) {
+            // What the filter put in place of the typed characters, as if those had been typed.
+            // Inserting an empty text would still delete the selection.
+            if (const QString text = printable(kept); !text.isEmpty())
+                insert(text);
+            emit edited(text());
+        } else if (editsText) {
+            QLineEdit::keyPressEvent(event);
+        }
+    }
+    if (isTabKey(event))
+        emit leaving(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+}
+
+void ValueCellEditor::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString typed = event->commitString();
+    if (!m_filter || typed.isEmpty()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    const QPointer<ValueCellEditor> self = this;
+    const QString kept = filtered(typed);
+    if (!self || !m_filter)
+        return;
+    if (kept == typed) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent changed(event->preeditString(), event->attributes());
+    changed.setCommitString(printable(kept), event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&changed);
+}
+
+void ValueCellEditor::focusOutEvent(QFocusEvent *event)
+{
+    if (m_filter)
+        emit focusLost();
+    QLineEdit::focusOutEvent(event);
+}
+
+QString ValueCellEditor::filtered(const QString &typed)
+{
+    // A copy: the filter may detach the editor while it runs.
+    const CharacterFilter filter = m_filter;
+    QString kept;
+    for (const QChar c : typed) {
+        QChar key = c;
+        if (filter)
+            filter(key);
+        if (!key.isNull())
+            kept.append(key);
+    }
+    return kept;
+}

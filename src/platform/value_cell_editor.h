@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <functional>
+#include <optional>
+
+class QKeyEvent;
+
+// The in-place editor of a value cell: a line edit that hands every character typed into it to a
+// filter before it acts on it. The keys that move between rows it leaves unhandled, so that they
+// travel on to the grid around it as Qt sends a key that a widget ignores to its parent.
+class ValueCellEditor : public QLineEdit
+{
+    Q_OBJECT
+public:
+    // Told each typed character; setting it to the null character cancels it. Must not throw: it
+    // runs inside Qt's event delivery.
+    using CharacterFilter = std::function<void(QChar &key)>;
+
+    explicit ValueCellEditor(CharacterFilter filter, QWidget *parent = nullptr);
+
+    // From now on a plain line edit: no filter, and nothing reported.
+    void detach();
+
+    // The text Esc takes the edit back to.
+    QString original() const { return m_original; }
+    void setOriginal(const QString &text) { m_original = text; }
+
+    // The characters a key press types, as a keyboard driver hands them to an edit control: none
+    // (nullopt) for a key that only edits or moves (Delete, the arrows, Shift+Insert), an empty
+    // text for a key that is swallowed (Alt or Meta with a letter types nothing here).
+    static std::optional<QString> typedCharacters(const QKeyEvent *event);
+    // Keys that act on the rows (or that the grid swallows), wherever they were typed.
+    static bool isRowKey(const QKeyEvent *event);
+
+signals:
+    // The user changed the text: typed it, pasted it or took it back with Esc.
+    void edited(const QString &text);
+    // Tab was typed: the focus leaves the grid, forward or back.
+    void leaving(bool forward);
+    void focusLost();
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void typeKey(QKeyEvent *event);
+    // The typed characters that the filter kept, in order.
+    QString filtered(const QString &typed);
+
+    CharacterFilter m_filter;
+    QString m_original;
+};
