@@ -202,3 +202,18 @@ QString ValueCellEditor::filtered(const QString &typed)
     }
     return kept;
 }
+
+QWidget *ValueCellDelegate::createEditor(
+    QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return new ValueCellEditor(m_filter, parent);
+}
+
+void ValueCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    // Setting the same text again would move the cursor and drop the undo history.
+    auto *lineEdit = static_cast<QLineEdit *>(editor);
+    const QString text = index.data(Qt::EditRole).toString();
+    if (lineEdit->text() != text)
+        lineEdit->setText(text);
+}

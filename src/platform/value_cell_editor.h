@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 
 #include <functional>
 #include <optional>
@@ -54,4 +55,24 @@ private:
 
     CharacterFilter m_filter;
     QString m_original;
+};
+
+// Makes the value cells' editors, each with the filter given here (a plain line edit once the
+// filter is taken away). The editor stores its text itself, as it changes.
+class ValueCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setFilter(ValueCellEditor::CharacterFilter filter) { m_filter = std::move(filter); }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override { }
+    // The editor handles its own keys and focus; the default would close it on Tab, Enter or Esc.
+    bool eventFilter(QObject *, QEvent *) override { return false; }
+
+private:
+    ValueCellEditor::CharacterFilter m_filter;
 };

@@ -18,101 +18,16 @@ constexpr int kKeyColumnWidth = 150;
 
 } // namespace
 
-// Makes the cell editor, as the grid wants it: its characters go through the key-press handler
-// first, and it reports to the grid as long as it is the grid's editor.
-class ValueListEditor::Delegate : public QStyledItemDelegate
-{
-public:
-    explicit Delegate(ValueListEditor *grid)
-        : QStyledItemDelegate(grid)
-        , m_grid(grid)
-    { }
-
-    void detach() { m_grid = nullptr; }
-
-    QWidget *createEditor(
-        QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        ValueListEditor *grid = m_grid;
-        if (!grid)
-            return new QLineEdit(parent);
-        auto *editor = new ValueCellEditor(
-            [grid](QChar &key) {
-                if (grid->m_onKeyPress)
-                    grid->m_onKeyPress(grid, key);
-            },
-            parent);
-        connect(editor, &ValueCellEditor::edited, grid, [grid, editor](const QString &text) {
-            if (grid->m_editor == editor)
-                grid->storeEditorText(text);
-        });
-        connect(editor, &ValueCellEditor::focusLost, grid, [grid, editor] {
-            if (grid->m_editor == editor && grid->m_internalFocus == 0 && !grid->focusInGrid())
-                grid->closeCellEditor();
-        });
-        connect(editor, &ValueCellEditor::leaving, grid, &ValueListEditor::leaveGrid);
-        return editor;
-    }
-
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        // Setting the same text again would move the cursor and drop the undo history.
-        auto *lineEdit = static_cast<QLineEdit *>(editor);
-        const QString text = index.data(Qt::EditRole).toString();
-        if (lineEdit->text() != text)
-            lineEdit->setText(text);
-    }
-
-    // Nothing to commit: the text was stored as it was typed.
-    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override { }
-
-    // The editor handles its own keys and focus; the default would close it on Tab, Enter or Esc.
-    bool eventFilter(QObject *, QEvent *) override { return false; }
-
-private:
-    ValueListEditor *m_grid;
-};
-
-// Every request to change the current cell, from Qt or from outside, becomes a request to the list
-// to move its current row; only the grid itself sets the index, to mirror the list.
-class ValueListEditor::SelectionModel : public QItemSelectionModel
-{
-public:
-    explicit SelectionModel(ValueListEditor *grid)
-        : QItemSelectionModel(grid->m_model, grid)
-        , m_grid(grid)
-    { }
-
-    void mirror(const QModelIndex &index)
-    {
-        QItemSelectionModel::setCurrentIndex(index, ClearAndSelect);
-    }
-
-    void setCurrentIndex(const QModelIndex &index, SelectionFlags command) override
-    {
-        // While the list changes its rows the view moves the index out of removed rows itself.
-        if (m_grid->m_listChanging) {
-            QItemSelectionModel::setCurrentIndex(index, command);
-            return;
-        }
-        if (index.isValid() && index.column() == 1)
-            m_grid->moveToRow(index.row() + 1);
-    }
-
-private:
-    ValueListEditor *m_grid;
-};
-
 ValueListEditor::ValueListEditor(QWidget *parent)
     : QTableView(parent)
 {
     m_model = new ValueListModel(m_list, this);
     setModel(m_model);
-    QItemSelectionModel *defaultSelection = selectionModel();
-    m_selection = new SelectionModel(this);
-    setSelectionModel(m_selection);
-    delete defaultSelection;
-    m_delegate = new Delegate(this);
+    m_delegate = new ValueCellDelegate(this);
+    m_delegate->setFilter([this](QChar &key) {
+        if (m_onKeyPress)
+            m_onKeyPress(this, key);
+    });
     setItemDelegate(m_delegate);
     // Connected after the view and its selection model, which adjust themselves to a change first.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
@@ -158,10 +73,11 @@ ValueListEditor::~ValueListEditor()
     // Qt tears the view down after this part of the object is gone: cut the editor, the delegate
     // and the model off from it first.
     closeCellEditor();
-    m_delegate->detach();
+    m_delegate->setFilter(nullptr);
     m_model->disconnect(this);
+    // Nothing follows the view's own changes from here on.
+    m_listChanging = true;
     setModel(nullptr);
-    delete m_selection;
     delete m_model;
 }
 
@@ -319,6 +235,17 @@ void ValueListEditor::dataChanged(
     m_editor->selectAll();
 }
 
+void ValueListEditor::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // Any other index than the one that mirrors the list is a request, from Qt or from outside,
+    // that the list moves its current row; a key cell is no such request. While the list changes
+    // its rows the view moves the index out of removed rows itself.
+    if (m_listChanging || current == currentValueIndex())
+        return;
+    moveToRow(current.isValid() && current.column() == 1 ? current.row() + 1 : currentRow());
+}
+
 void ValueListEditor::listAboutToDropRows()
 {
     // The view would drop an editor in a removed row on its own, and hand the focus to whatever
@@ -350,8 +277,8 @@ void ValueListEditor::syncView()
     if (m_listChanging)
         return;
     const QModelIndex current = currentValueIndex();
-    if (m_selection->currentIndex() != current || !m_selection->isSelected(current))
-        m_selection->mirror(current);
+    if (currentIndex() != current || !selectionModel()->isSelected(current))
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
     syncEditor();
 }
 
@@ -385,6 +312,12 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
     m_editor = qobject_cast<ValueCellEditor *>(indexWidget(index));
     m_editIndex = index;
     if (m_editor) {
+        connect(m_editor, &ValueCellEditor::edited, this, &ValueListEditor::storeEditorText);
+        connect(m_editor, &ValueCellEditor::focusLost, this, [this] {
+            if (m_internalFocus == 0 && !focusInGrid())
+                closeCellEditor();
+        });
+        connect(m_editor, &ValueCellEditor::leaving, this, &ValueListEditor::leaveGrid);
         m_editor->setOriginal(m_list.value(index.row() + 1));
         m_editor->selectAll();
         m_editor->setFocus(Qt::OtherFocusReason);

@@ -58,13 +58,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
         const QList<int> &roles = QList<int>()) override;
 
 private:
-    class Delegate;
-    class SelectionModel;
-
     // Removals and resets drop the model indexes of the rows they touch, the editor's among them.
     void listAboutToDropRows();
     void listChanged();
@@ -87,8 +85,7 @@ private:
 
     ValueList m_list;
     ValueListModel *m_model = nullptr;
-    Delegate *m_delegate = nullptr;
-    SelectionModel *m_selection = nullptr;
+    ValueCellDelegate *m_delegate = nullptr;
     KeyPressHandler m_onKeyPress;
 
     QPointer<ValueCellEditor> m_editor;
