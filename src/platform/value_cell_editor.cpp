@@ -41,6 +41,17 @@ void ValueCellEditor::detach()
     m_filter = nullptr;
 }
 
+void ValueCellEditor::takeValue(const QString &value)
+{
+    // The view may have put the text in already.
+    if (value == m_original && text() == value)
+        return;
+    m_original = value;
+    if (text() != value)
+        setText(value);
+    selectAll();
+}
+
 std::optional<QString> ValueCellEditor::typedCharacters(const QKeyEvent *event)
 {
     switch (event->key()) {

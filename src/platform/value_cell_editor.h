@@ -24,9 +24,9 @@ public:
     // From now on a plain line edit: no filter, and nothing reported.
     void detach();
 
-    // The text Esc takes the edit back to.
-    QString original() const { return m_original; }
-    void setOriginal(const QString &text) { m_original = text; }
+    // The cell's value as the program set it, not as typed: shown as if the editor had just come
+    // to the cell, and what Esc takes the edit back to.
+    void takeValue(const QString &value);
 
     // The characters a key press types, as a keyboard driver hands them to an edit control: none
     // (nullopt) for a key that only edits or moves (Delete, the arrows, Shift+Insert), an empty

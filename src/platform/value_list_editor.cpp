@@ -2,12 +2,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 
 #include <optional>
 
@@ -136,10 +133,10 @@ void ValueListEditor::keyPressEvent(QKeyEvent *event)
         return;
     }
     // Without an editor the handler still sees what is typed, and Tab still leaves the grid.
-    const std::optional<QString> typed = ValueCellEditor::typedCharacters(event);
-    if (!typed)
-        return;
-    passCharacters(*typed);
+    for (QChar key : ValueCellEditor::typedCharacters(event).value_or(QString())) {
+        if (m_onKeyPress)
+            m_onKeyPress(this, key);
+    }
     if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
         leaveGrid(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
 }
@@ -219,20 +216,11 @@ void ValueListEditor::dataChanged(
     const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
     QTableView::dataChanged(topLeft, bottomRight, roles);
-    if (!m_editor || m_storing || !m_editIndex.isValid())
-        return;
+    // A change that the editor did not type itself.
     const int row = m_editIndex.row();
-    if (row < topLeft.row() || row > bottomRight.row())
-        return;
-    // Changed by the program, not typed: the editor shows it as if it had just come to the cell,
-    // and it is what Esc goes back to. The view may have put the text in already.
-    const QString value = m_list.value(row + 1);
-    if (value == m_editor->original() && m_editor->text() == value)
-        return;
-    m_editor->setOriginal(value);
-    if (m_editor->text() != value)
-        m_editor->setText(value);
-    m_editor->selectAll();
+    if (m_editor && !m_storing && m_editIndex.isValid() && row >= topLeft.row()
+        && row <= bottomRight.row())
+        m_editor->takeValue(m_list.value(row + 1));
 }
 
 void ValueListEditor::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -318,8 +306,7 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
                 closeCellEditor();
         });
         connect(m_editor, &ValueCellEditor::leaving, this, &ValueListEditor::leaveGrid);
-        m_editor->setOriginal(m_list.value(index.row() + 1));
-        m_editor->selectAll();
+        m_editor->takeValue(m_list.value(index.row() + 1));
         m_editor->setFocus(Qt::OtherFocusReason);
     }
     --m_internalFocus;
@@ -392,15 +379,6 @@ bool ValueListEditor::rowKey(QKeyEvent *event)
         break;
     }
     return true;
-}
-
-void ValueListEditor::passCharacters(const QString &typed)
-{
-    for (const QChar c : typed) {
-        QChar key = c;
-        if (m_onKeyPress)
-            m_onKeyPress(this, key);
-    }
 }
 
 void ValueListEditor::storeEditorText(const QString &text)

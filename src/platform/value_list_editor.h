@@ -78,9 +78,9 @@ private:
     void leaveGrid(bool forward);
     int pageRows() const;
 
-    // Keys that act on the rows, wherever they were typed; true when one was handled.
+    // Keys that act on the rows, typed into the grid or left to it by its editor; true when one
+    // was handled.
     bool rowKey(QKeyEvent *event);
-    void passCharacters(const QString &typed);
     void storeEditorText(const QString &text);
 
     ValueList m_list;
@@ -95,5 +95,6 @@ private:
     int m_internalFocus = 0;
     // Between a list change's begin and end the view adjusts itself; nothing is synced then.
     bool m_listChanging = false;
+    // While the editor's own text is stored, which the editor needs not be told of.
     bool m_storing = false;
 };
