@@ -143,22 +143,6 @@ private:
     std::vector<char> m_arena;
     size_t m_count = 0;
 };
-
-class UpdateBatch
-{
-public:
-    explicit UpdateBatch(ValueList &list)
-        : m_list(list)
-    {
-        m_list.beginUpdate();
-    }
-    ~UpdateBatch() { m_list.endUpdate(); }
-    UpdateBatch(const UpdateBatch &) = delete;
-    UpdateBatch &operator=(const UpdateBatch &) = delete;
-
-private:
-    ValueList &m_list;
-};
 } // namespace
 
 QString DenominationFilePath(int currencyIndex)
@@ -193,7 +177,7 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list)
 
     const QString zero = QStringLiteral("0");
     SeenPieces seen;
-    UpdateBatch batch(list);
+    ValueList::UpdateBatch batch(list);
     // Read a few pieces ahead, so that looking them up overlaps the memory fetches of the others.
     constexpr int kAhead = 64;
     struct Piece

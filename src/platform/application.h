@@ -63,7 +63,7 @@ GuardedHandler<std::decay_t<Handler>> guarded(Handler &&handler)
 }
 
 // What a close handler may do with the close it is told of; None keeps the window open.
-enum class CloseAction { None, Hide, Free, Minimize };
+enum class CloseAction { None, Hide };
 
 // The application object of one run, made after the QApplication. It sets the title from the
 // program file, installs the real message box, keeps the decimal separator in step with the
@@ -77,7 +77,6 @@ public:
     ~Application() override;
 
     void setMainWindow(QWidget *window);
-    QWidget *mainWindow() const { return m_mainWindow; }
 
     // Shows the main window and runs the message loop until it closes.
     void run();

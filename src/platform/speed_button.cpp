@@ -21,7 +21,9 @@ void SpeedButton::paintEvent(QPaintEvent *)
     const QString caption = option.text;
     option.text.clear();
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
-    QRect area = captionRect();
+    // The caption is centred on the whole button: a flat button of this size needs every pixel for
+    // its caption at the window's font.
+    QRect area = rect();
     if (isDown())
         area.translate(1, 1);
     painter.drawItemText(area, Qt::AlignCenter | Qt::TextDontClip, palette(), isEnabled(), caption,

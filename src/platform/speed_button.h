@@ -10,10 +10,6 @@ class SpeedButton : public QToolButton
 public:
     explicit SpeedButton(QWidget *parent = nullptr);
 
-    // Where the caption is drawn: the whole button, centred, as a flat button of this size needs
-    // every pixel for its caption at the window's font.
-    QRect captionRect() const { return rect(); }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

@@ -120,11 +120,6 @@ QString caseFoldKey(const QString &text)
     return text;
 }
 
-bool sameTextIgnoringCase(const QString &a, const QString &b)
-{
-    return caseFoldKey(a) == caseFoldKey(b);
-}
-
 QString fromAnsi(const char *data, qsizetype size)
 {
     QString text(size, Qt::Uninitialized);

@@ -14,7 +14,6 @@ void readDecimalSeparator();
 
 // The case-insensitive comparison used for denominations: equal texts have equal keys.
 QString caseFoldKey(const QString &text);
-bool sameTextIgnoringCase(const QString &a, const QString &b);
 
 // Windows-1251, the code page of the denomination files. Every byte decodes to one character and
 // encodes back to the same byte; a character the code page cannot hold becomes "?".

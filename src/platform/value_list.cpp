@@ -29,24 +29,9 @@ void ValueList::clear()
     setCurrent(1);
 }
 
-int ValueList::rowOf(const QString &keyText) const
-{
-    // No key holds "=", so such a text never matches.
-    if (keyText.contains(QLatin1Char('=')))
-        return -1;
-    ensureIndex();
-    const QString folded = caseFoldKey(keyText);
-    return findRow(folded, hashOf(folded));
-}
-
-QString ValueList::valueOf(const QString &keyText) const
-{
-    const int row = rowOf(keyText);
-    return row < 0 ? QString() : value(row);
-}
-
 void ValueList::setValueOf(const QString &keyText, const QString &valueText)
 {
+    // No key holds "=", so such a text never matches.
     if (keyText.contains(QLatin1Char('='))) {
         append(keyText, valueText);
         return;

@@ -45,12 +45,8 @@ public:
 
     void clear();
 
-    // The value of the first entry, from the top, whose key equals the text ignoring case; "" if
-    // none does.
-    QString valueOf(const QString &key) const;
-    // Row of that first entry, or -1.
-    int rowOf(const QString &key) const;
-    // The keyed write: sets the value of that first entry, or adds an entry after the last one.
+    // The keyed write: sets the value of the first entry, from the top, whose key equals the text
+    // ignoring case, or adds an entry after the last one when none does.
     void setValueOf(const QString &key, const QString &value);
 
     // What the cell editor writes. Writing into the blank row makes it an entry with an empty key.
@@ -69,6 +65,23 @@ public:
     // Between these, changes are not reported one by one; the end reports one reset.
     void beginUpdate();
     void endUpdate();
+
+    // beginUpdate() for as long as it lives, endUpdate() however the scope ends.
+    class UpdateBatch
+    {
+    public:
+        explicit UpdateBatch(ValueList &list)
+            : m_list(list)
+        {
+            m_list.beginUpdate();
+        }
+        ~UpdateBatch() { m_list.endUpdate(); }
+        UpdateBatch(const UpdateBatch &) = delete;
+        UpdateBatch &operator=(const UpdateBatch &) = delete;
+
+    private:
+        ValueList &m_list;
+    };
 
 private:
     struct Entry

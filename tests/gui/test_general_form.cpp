@@ -284,8 +284,8 @@ TEST_F(Layout, NoCaptionIsCut)
     for (const char *name : {"Add", "Calculate", "Delete", "About"}) {
         SpeedButton *speed = button(name);
         const QFontMetrics metrics = speed->fontMetrics();
-        EXPECT_LE(metrics.horizontalAdvance(speed->text()), speed->captionRect().width()) << name;
-        EXPECT_LE(metrics.height(), speed->captionRect().height()) << name;
+        EXPECT_LE(metrics.horizontalAdvance(speed->text()), speed->rect().width()) << name;
+        EXPECT_LE(metrics.height(), speed->rect().height()) << name;
     }
     for (int index : {0, 1}) {
         QRadioButton *item = money()->button(index);

@@ -38,8 +38,8 @@ TEST(Ansi, CharactersOutsideTheCodePageBecomeQuestionMarks)
 
 TEST(CaseFold, EqualIgnoringCase)
 {
-    EXPECT_TRUE(sameTextIgnoringCase(QStringLiteral("Ab"), QStringLiteral("aB")));
-    EXPECT_TRUE(sameTextIgnoringCase(QStringLiteral("Ёлка"), QStringLiteral("ёЛКА")));
-    EXPECT_FALSE(sameTextIgnoringCase(QStringLiteral("0,5"), QStringLiteral("0.5")));
-    EXPECT_FALSE(sameTextIgnoringCase(QStringLiteral(" 5"), QStringLiteral("5")));
+    EXPECT_EQ(caseFoldKey(QStringLiteral("Ab")), caseFoldKey(QStringLiteral("aB")));
+    EXPECT_EQ(caseFoldKey(QStringLiteral("Ёлка")), caseFoldKey(QStringLiteral("ёЛКА")));
+    EXPECT_NE(caseFoldKey(QStringLiteral("0,5")), caseFoldKey(QStringLiteral("0.5")));
+    EXPECT_NE(caseFoldKey(QStringLiteral(" 5")), caseFoldKey(QStringLiteral("5")));
 }

@@ -116,7 +116,10 @@ TEST(ValueList, EmptyListShowsOneBlankRow)
     EXPECT_EQ(list.cell(0, 1), QString());
     EXPECT_EQ(list.cell(1, 1), QString());
     EXPECT_EQ(list.currentRow(), 1);
-    EXPECT_EQ(list.valueOf(QString()), QString());
+    // No entry holds the empty key, not even the blank row: the keyed write adds one.
+    list.setValueOf(QString(), QStringLiteral("5"));
+    EXPECT_EQ(list.entryCount(), 1);
+    EXPECT_EQ(rows(list), "=5");
 }
 
 TEST(ValueList, KeyedWriteMergesKeysIgnoringCaseAndKeepsTheFirstPlace)
@@ -129,10 +132,12 @@ TEST(ValueList, KeyedWriteMergesKeysIgnoringCaseAndKeepsTheFirstPlace)
     EXPECT_EQ(rows(list), "100=0|Ab=0|50=0|ДЕНЬГИ=0|=0");
     list.setValueOf(QStringLiteral("ab"), QStringLiteral("7"));
     EXPECT_EQ(list.value(2), QStringLiteral("7"));
-    EXPECT_EQ(list.valueOf(QStringLiteral("AB")), QStringLiteral("7"));
-    EXPECT_EQ(list.rowOf(QStringLiteral("деНьги")), 4);
-    EXPECT_EQ(list.rowOf(QStringLiteral("7")), -1);
-    EXPECT_EQ(list.valueOf(QStringLiteral("missing")), QString());
+    // Each write finds its entry whatever the case; a value is no key, and a missing key is added.
+    list.setValueOf(QStringLiteral("AB"), QStringLiteral("8"));
+    list.setValueOf(QStringLiteral("деНьги"), QStringLiteral("9"));
+    list.setValueOf(QStringLiteral("7"), QStringLiteral("1"));
+    list.setValueOf(QStringLiteral("missing"), QStringLiteral("2"));
+    EXPECT_EQ(rows(list), "100=0|Ab=8|50=0|ДЕНЬГИ=9|=0|7=1|missing=2");
 }
 
 TEST(ValueList, TextWithEqualsIsSplitAtTheFirstOneAndNeverMerged)
@@ -151,11 +156,13 @@ TEST(ValueList, LookupFollowsDeletionsOfDuplicates)
 {
     ValueList list;
     fill(list, {"a=1", "b=2", "A=3"});
-    EXPECT_EQ(list.valueOf(QStringLiteral("a")), QStringLiteral("1"));
+    list.setValueOf(QStringLiteral("a"), QStringLiteral("x"));
+    EXPECT_EQ(rows(list), "a=x|b=2|A=3");
     list.setCurrentRow(1);
     list.deleteRow(1);
-    EXPECT_EQ(list.valueOf(QStringLiteral("a")), QStringLiteral("3"));
-    EXPECT_EQ(list.rowOf(QStringLiteral("b")), 1);
+    list.setValueOf(QStringLiteral("a"), QStringLiteral("y"));
+    list.setValueOf(QStringLiteral("b"), QStringLiteral("z"));
+    EXPECT_EQ(rows(list), "b=z|A=y");
 }
 
 TEST(ValueList, WritingIntoTheBlankRowMakesAnEntryWithAnEmptyKey)
@@ -166,7 +173,9 @@ TEST(ValueList, WritingIntoTheBlankRowMakesAnEntryWithAnEmptyKey)
     mirror.check();
     EXPECT_EQ(list.entryCount(), 1);
     EXPECT_EQ(rows(list), "=5");
-    EXPECT_EQ(list.valueOf(QString()), QStringLiteral("5"));
+    // The entry it made holds the empty key.
+    list.setValueOf(QString(), QStringLiteral("6"));
+    EXPECT_EQ(rows(list), "=6");
 }
 
 struct InsertCase
@@ -308,7 +317,9 @@ TEST(ValueList, ClearAndBatchedUpdatesReportOneReset)
     mirror.check();
     EXPECT_EQ(list.rowCount(), 2);
     EXPECT_EQ(list.currentRow(), 1);
-    EXPECT_EQ(list.rowOf(QStringLiteral("5")), -1);
+    // The cleared entries are gone from the lookup too.
+    list.setValueOf(QStringLiteral("5"), QStringLiteral("1"));
+    EXPECT_EQ(rows(list), "5=1");
 }
 
 } // namespace
