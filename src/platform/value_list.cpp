@@ -2,8 +2,6 @@
 
 #include "user_locale.h"
 
-#include <QHashFunctions>
-
 #include <utility>
 
 QString ValueList::key(int row) const
@@ -22,7 +20,6 @@ void ValueList::clear()
         observer->aboutToReset();
     m_entries.clear();
     m_index.clear();
-    m_indexed = 0;
     m_indexValid = true;
     if (Observer *observer = reporting())
         observer->reset();
@@ -37,13 +34,14 @@ void ValueList::setValueOf(const QString &keyText, const QString &valueText)
         return;
     }
     ensureIndex();
-    const QString folded = caseFoldKey(keyText);
-    const size_t hash = hashOf(folded);
-    const int row = findRow(folded, hash);
-    if (row < 0) {
-        append(keyText, valueText, hash);
+    // 0 for a key that no entry holds yet; the new entry's row from here on.
+    int &indexed = m_index[caseFoldKey(keyText)];
+    if (indexed == 0) {
+        indexed = entryCount() + 1;
+        append(keyText, valueText, true);
         return;
     }
+    const int row = indexed;
     m_entries[size_t(row - 1)].value = valueText;
     notifyChanged(row, row);
 }
@@ -131,20 +129,17 @@ void ValueList::splitKey(QString &key, QString &value)
     key.truncate(equals);
 }
 
-void ValueList::append(QString key, QString value, std::optional<size_t> newKeyHash)
+void ValueList::append(QString key, QString value, bool indexed)
 {
     splitKey(key, value);
     const int row = entryCount() + 1;
     const bool fillsBlankRow = m_entries.empty();
     if (!fillsBlankRow)
         notifyInsert(row);
-    if (m_indexValid && newKeyHash) {
-        indexRow(*newKeyHash, row);
-    } else if (m_indexValid) {
-        const QString folded = caseFoldKey(key);
-        const size_t hash = hashOf(folded);
-        if (findRow(folded, hash) < 0)
-            indexRow(hash, row);
+    if (m_indexValid && !indexed) {
+        int &first = m_index[caseFoldKey(key)];
+        if (first == 0)
+            first = row;
     }
     m_entries.push_back(Entry {std::move(key), std::move(value)});
     if (fillsBlankRow)
@@ -172,52 +167,13 @@ void ValueList::ensureIndex() const
     if (m_indexValid)
         return;
     m_index.clear();
-    m_indexed = 0;
+    m_index.reserve(qsizetype(m_entries.size()));
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        const QString folded = caseFoldKey(m_entries[i].key);
-        const size_t hash = hashOf(folded);
-        if (findRow(folded, hash) < 0)
-            indexRow(hash, int(i) + 1);
+        int &first = m_index[caseFoldKey(m_entries[i].key)];
+        if (first == 0)
+            first = int(i) + 1;
     }
     m_indexValid = true;
-}
-
-size_t ValueList::hashOf(const QString &foldedKey)
-{
-    return qHash(foldedKey, QHashSeed::globalSeed());
-}
-
-int ValueList::findRow(const QString &foldedKey, size_t hash) const
-{
-    if (m_index.empty())
-        return -1;
-    const size_t mask = m_index.size() - 1;
-    for (size_t i = hash & mask; m_index[i].row != 0; i = (i + 1) & mask) {
-        const IndexSlot &slot = m_index[i];
-        if (slot.hash == hash && caseFoldKey(m_entries[size_t(slot.row - 1)].key) == foldedKey)
-            return slot.row;
-    }
-    return -1;
-}
-
-void ValueList::indexRow(size_t hash, int row) const
-{
-    // At most half full, so that probe runs stay short.
-    if ((m_indexed + 1) * 2 > m_index.size()) {
-        std::vector<IndexSlot> old(m_index.empty() ? 64 : m_index.size() * 2, IndexSlot {0, 0});
-        old.swap(m_index);
-        m_indexed = 0;
-        for (const IndexSlot &slot : old) {
-            if (slot.row != 0)
-                indexRow(slot.hash, slot.row);
-        }
-    }
-    const size_t mask = m_index.size() - 1;
-    size_t i = hash & mask;
-    while (m_index[i].row != 0)
-        i = (i + 1) & mask;
-    m_index[i] = IndexSlot {hash, row};
-    ++m_indexed;
 }
 
 int ValueList::clampRow(int row) const

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 // The denomination list behind the grid, without any widget: entries of a key (the denomination)
@@ -90,20 +90,11 @@ private:
         QString value;
     };
 
-    struct IndexSlot
-    {
-        size_t hash;
-        int row; // 0: a free slot
-    };
-
     static void splitKey(QString &key, QString &value);
-    // newKeyHash: the hash of a key the caller has just looked up and not found.
-    void append(QString key, QString value, std::optional<size_t> newKeyHash = std::nullopt);
+    // indexed: the caller has put the new entry's row in the index already.
+    void append(QString key, QString value, bool indexed = false);
     void removeEntry(int row);
     void ensureIndex() const;
-    static size_t hashOf(const QString &foldedKey);
-    int findRow(const QString &foldedKey, size_t hash) const;
-    void indexRow(size_t hash, int row) const;
     int clampRow(int row) const;
     void setCurrent(int row);
 
@@ -114,12 +105,9 @@ private:
     void notifyChanged(int first, int last);
 
     std::vector<Entry> m_entries;
-    // The hash of each case-folded key to the row of the first entry that holds it: open
-    // addressing, with the hash kept in the slot so that a probe reads a key only when the hashes
-    // agree. Appends keep it valid; other structural changes mark it stale, and it is rebuilt at
-    // the next lookup.
-    mutable std::vector<IndexSlot> m_index;
-    mutable size_t m_indexed = 0;
+    // Each case-folded key to the row of the first entry that holds it. Appends keep it valid;
+    // other structural changes mark it stale, and it is rebuilt at the next lookup.
+    mutable QHash<QString, int> m_index;
     mutable bool m_indexValid = true;
     int m_currentRow = 1;
     bool m_deleting = false;
