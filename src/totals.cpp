@@ -4,12 +4,11 @@
 #include "value_list.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <string>
-#include <vector>
 
 // The totals are defined in terms of the x87 80-bit format and IEEE rounding; a build that relaxes
 // either would silently change what the user sees.
@@ -80,83 +79,6 @@ long double scaleByPowerOfTen(long double value, std::int64_t power)
         remaining -= step;
     }
     return value;
-}
-
-// A decimal number held exactly: base-10^9 limbs, least significant first.
-class DecimalInteger
-{
-public:
-    explicit DecimalInteger(std::uint64_t value)
-    {
-        do {
-            m_limbs.push_back(std::uint32_t(value % kBase));
-            value /= kBase;
-        } while (value != 0);
-    }
-
-    void multiply(std::uint32_t factor)
-    {
-        std::uint64_t carry = 0;
-        for (std::uint32_t &limb : m_limbs) {
-            const std::uint64_t product = std::uint64_t(limb) * factor + carry;
-            limb = std::uint32_t(product % kBase);
-            carry = product / kBase;
-        }
-        while (carry != 0) {
-            m_limbs.push_back(std::uint32_t(carry % kBase));
-            carry /= kBase;
-        }
-    }
-
-    std::string digits() const
-    {
-        std::string text = std::to_string(m_limbs.back());
-        for (size_t i = m_limbs.size() - 1; i-- > 0;) {
-            const std::string limb = std::to_string(m_limbs[i]);
-            text.append(9 - limb.size(), '0');
-            text += limb;
-        }
-        return text;
-    }
-
-private:
-    static constexpr std::uint32_t kBase = 1000000000u;
-    std::vector<std::uint32_t> m_limbs;
-};
-
-// The exact decimal expansion of a finite non-zero magnitude: value = digits × 10^exponent, the
-// digits without leading zeros.
-struct ExactDecimal
-{
-    std::string digits;
-    int exponent;
-};
-
-ExactDecimal exactDecimal(double magnitude)
-{
-    int binaryExponent = 0;
-    const double fraction = std::frexp(magnitude, &binaryExponent);
-    // fraction × 2^53 is the integer significand; subnormals just have fewer bits.
-    std::uint64_t significand = std::uint64_t(std::ldexp(fraction, 53));
-    binaryExponent -= 53;
-    while (significand % 2 == 0) {
-        significand /= 2;
-        ++binaryExponent;
-    }
-    DecimalInteger number(significand);
-    if (binaryExponent >= 0) {
-        for (int left = binaryExponent; left > 0; left -= 29)
-            number.multiply(std::uint32_t(1) << (left < 29 ? left : 29));
-        return {number.digits(), 0};
-    }
-    // m × 2^-k = m × 5^k × 10^-k.
-    for (int left = -binaryExponent; left > 0; left -= 13) {
-        std::uint32_t power = 1;
-        for (int i = 0; i < (left < 13 ? left : 13); ++i)
-            power *= 5;
-        number.multiply(power);
-    }
-    return {number.digits(), binaryExponent};
 }
 
 std::uint64_t tenTo(int n)
@@ -314,27 +236,24 @@ QString FormatTotal(double total, QChar decimalSeparator)
         return total < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 
     const bool negative = std::signbit(total);
-    // The magnitude as digits × 10^exponent, 10^17 <= digits < 10^18, or zero.
+    // The magnitude rounded to 18 significant digits, ties to even, as digits × 10^exponent,
+    // 10^17 <= digits < 10^18, or zero. The standard library rounds the exact binary value:
+    // "d.ddddddddddddddddde±x".
     std::uint64_t digits = 0;
     int exponent = 0;
     if (total != 0.0) {
-        const ExactDecimal exact = exactDecimal(std::fabs(total));
-        const std::string &d = exact.digits;
-        const int length = int(d.size());
-        if (length <= 18) {
-            digits = std::stoull(d) * tenTo(18 - length);
-            exponent = exact.exponent - (18 - length);
-        } else {
-            digits = std::stoull(d.substr(0, 18));
-            exponent = exact.exponent + (length - 18);
-            bool up = d[18] > '5';
-            if (d[18] == '5')
-                up = d.find_first_not_of('0', 19) != std::string::npos || digits % 2 == 1;
-            if (up && ++digits == tenTo(18)) {
-                digits = tenTo(17);
-                ++exponent;
-            }
+        char text[32];
+        const std::to_chars_result written = std::to_chars(
+            text, text + sizeof text, std::fabs(total), std::chars_format::scientific, 17);
+        for (const char *c = text; c != text + 19; ++c) {
+            if (*c != '.')
+                digits = digits * 10 + std::uint64_t(*c - '0');
         }
+        const char *power = text + 20;
+        if (*power == '+')
+            ++power;
+        std::from_chars(power, written.ptr, exponent);
+        exponent -= 17;
     }
 
     if (exponent < -2) {
