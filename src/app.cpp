@@ -32,10 +32,10 @@ int main(int argc, char *argv[])
         application.run();
         GeneralForm = nullptr;
     } catch (const Exception &error) {
-        ShowException(error.message());
+        showException(error.message());
     } catch (...) {
         // Anything else shows as an exception without a message.
-        ShowException(QString());
+        showException(QString());
     }
     return 0;
 }

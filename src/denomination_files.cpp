@@ -168,10 +168,10 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list)
     case TextReader::OpenResult::Opened:
         break;
     case TextReader::OpenResult::Missing:
-        ShowMessage(cannotOpen());
+        showMessage(cannotOpen());
         return LoadResult::Missing;
     case TextReader::OpenResult::Refused:
-        ShowMessage(cannotOpen());
+        showMessage(cannotOpen());
         return LoadResult::Unreadable;
     }
 
@@ -224,7 +224,7 @@ void AppendDenomination(int currencyIndex, const QString &text)
         return;
     TextWriter writer;
     if (!writer.open(DenominationFilePath(currencyIndex), TextWriter::Mode::Append)) {
-        ShowMessage(cannotOpen());
+        showMessage(cannotOpen());
         return;
     }
     QByteArray bytes;
@@ -234,7 +234,7 @@ void AppendDenomination(int currencyIndex, const QString &text)
     appendLine(bytes, text);
     writer.write(bytes);
     if (!writer.finish())
-        ShowMessage(cannotWrite());
+        showMessage(cannotWrite());
 }
 
 void SaveDenominationFile(int currencyIndex, const ValueList &list)
@@ -243,7 +243,7 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list)
         return;
     TextWriter writer;
     if (!writer.open(DenominationFilePath(currencyIndex), TextWriter::Mode::Replace)) {
-        ShowMessage(cannotCreate());
+        showMessage(cannotCreate());
         return;
     }
     QByteArray line;
@@ -255,5 +255,5 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list)
             writer.write(line);
     }
     if (!writer.finish())
-        ShowMessage(cannotWrite());
+        showMessage(cannotWrite());
 }

@@ -64,7 +64,7 @@ void showBox(QMessageBox::Icon icon, const QString &text)
 
 } // namespace
 
-QString ApplicationTitleFromPath(const QString &programPath)
+QString applicationTitleFromPath(const QString &programPath)
 {
     QString name = programPath.mid(programPath.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
@@ -85,7 +85,7 @@ void setApplicationTitle(const QString &newTitle)
     title() = newTitle;
 }
 
-QString ExceptionDisplayText(const QString &message)
+QString exceptionDisplayText(const QString &message)
 {
     // Every character outside ASCII is a byte of 0x80 or more in the code page, or "?" when the
     // code page lacks it: either way it sorts after ".", as its UTF-16 unit does.
@@ -94,14 +94,14 @@ QString ExceptionDisplayText(const QString &message)
     return message;
 }
 
-void ShowMessageBox(const QString &text)
+void showMessageBox(const QString &text)
 {
     showBox(QMessageBox::NoIcon, text);
 }
 
-void ShowException(const QString &message)
+void showException(const QString &message)
 {
-    showBox(QMessageBox::Critical, ExceptionDisplayText(message));
+    showBox(QMessageBox::Critical, exceptionDisplayText(message));
 }
 
 void runGuarded(const std::function<void()> &handler)
@@ -109,16 +109,16 @@ void runGuarded(const std::function<void()> &handler)
     try {
         handler();
     } catch (const Exception &error) {
-        ShowException(error.message());
+        showException(error.message());
     } catch (...) {
-        ShowException(QString());
+        showException(QString());
     }
 }
 
 Application::Application()
 {
-    setApplicationTitle(ApplicationTitleFromPath(QCoreApplication::applicationFilePath()));
-    m_previousMessageHandler = setMessageHandler(ShowMessageBox);
+    setApplicationTitle(applicationTitleFromPath(QCoreApplication::applicationFilePath()));
+    m_previousMessageHandler = setMessageHandler(showMessageBox);
     readDecimalSeparator();
     qApp->installEventFilter(this);
 

@@ -13,19 +13,19 @@ class QWidget;
 
 // The application title: the program file's name without its folder and without everything from
 // its first ".", every character after the first in lower case.
-QString ApplicationTitleFromPath(const QString &programPath);
+QString applicationTitleFromPath(const QString &programPath);
 // The title of this run, the caption of the message box and of the exception display.
 QString applicationTitle();
 void setApplicationTitle(const QString &title);
 
 // What the exception display shows for a message: a full stop is added when the message is not
 // empty and its last character sorts after "." in byte order.
-QString ExceptionDisplayText(const QString &message);
+QString exceptionDisplayText(const QString &message);
 
 // Modal boxes owned by the application, captioned with the title; the other windows are disabled
 // while they are open. The message box has no icon, the exception display the error icon.
-void ShowMessageBox(const QString &text);
-void ShowException(const QString &message);
+void showMessageBox(const QString &text);
+void showException(const QString &message);
 
 // Runs a handler of a form. An exception that escapes it goes to the exception display and the
 // program goes on: Qt must never unwind through its event loop.

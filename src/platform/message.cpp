@@ -11,7 +11,7 @@ MessageHandler &handler()
 }
 } // namespace
 
-void ShowMessage(const QString &text)
+void showMessage(const QString &text)
 {
     if (handler()) {
         handler()(text);

@@ -6,7 +6,7 @@
 
 // The message box through which file failures are reported. The window installs the real modal
 // dialog; tests install a recorder. Without a handler the text goes to standard error.
-void ShowMessage(const QString &text);
+void showMessage(const QString &text);
 
 using MessageHandler = std::function<void(const QString &text)>;
 // Returns the handler that was installed before.

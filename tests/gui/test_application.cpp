@@ -48,7 +48,7 @@ class TitleRule : public testing::TestWithParam<TitleCase>
 
 TEST_P(TitleRule, TakesTheNameBeforeItsFirstDot)
 {
-    EXPECT_EQ(ApplicationTitleFromPath(QString::fromUtf8(GetParam().path)),
+    EXPECT_EQ(applicationTitleFromPath(QString::fromUtf8(GetParam().path)),
         QString::fromUtf8(GetParam().title));
 }
 
@@ -84,7 +84,7 @@ class FullStopRule : public testing::TestWithParam<FullStopCase>
 
 TEST_P(FullStopRule, IsAddedAfterCharactersThatSortAfterTheFullStop)
 {
-    EXPECT_EQ(ExceptionDisplayText(QString::fromUtf8(GetParam().message)),
+    EXPECT_EQ(exceptionDisplayText(QString::fromUtf8(GetParam().message)),
         QString::fromUtf8(GetParam().shown));
 }
 
@@ -132,7 +132,7 @@ TEST_P(MessageBox, ShowsThePlainTextUnderTheTitleWithOneOkButton)
 {
     ModalAnswerer answers;
     answers.addMessageBox(GetParam().key);
-    ShowMessage(QString::fromUtf8(GetParam().text));
+    showMessage(QString::fromUtf8(GetParam().text));
     ASSERT_EQ(answers.answered(), 1);
     const BoxSeen &box = answers.boxes().at(0);
     EXPECT_EQ(box.title, QStringLiteral("test_application"));
@@ -165,7 +165,7 @@ TEST_F(Shell, MessageBoxKeepsTheOtherWindowsFromTheUser)
         clickOther();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    ShowMessage(QStringLiteral("Файл не удается открыть"));
+    showMessage(QStringLiteral("Файл не удается открыть"));
     EXPECT_EQ(answers.answered(), 1);
     EXPECT_EQ(clicks, 0);
     clickOther();
@@ -318,7 +318,7 @@ TEST_F(Shell, SignalDuringADialogLetsItsHandlerFinishBeforeTheClose)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTimer::singleShot(0, [&] {
-        ShowMessage(QStringLiteral("Файл не удается открыть"));
+        showMessage(QStringLiteral("Файл не удается открыть"));
         steps.push_back("handler done");
     });
     QTimer signaller;

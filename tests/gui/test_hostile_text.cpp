@@ -168,7 +168,7 @@ TEST_P(HostileText, IsPlainTextInTheMessageBox)
     createWindow();
     ModalAnswerer answers;
     answers.addMessageBox();
-    ShowMessage(GetParam().text);
+    showMessage(GetParam().text);
     ASSERT_EQ(answers.answered(), 1);
     const BoxSeen &shown = answers.boxes().at(0);
     EXPECT_EQ(shown.text, GetParam().text);
