@@ -12,8 +12,8 @@ class TAboutForm;
 // The About window: the program's names, version and authors. It is built afresh for every
 // showing; whoever creates it shows it modally and destroys it afterwards:
 //     AboutForm = new TAboutForm(owner);
-//     const std::unique_ptr<TAboutForm> form(AboutForm);
-//     form->exec();
+//     const auto destroy = qScopeGuard([] { delete AboutForm.data(); });
+//     execModal(AboutForm);
 class TAboutForm : public QDialog
 {
     Q_OBJECT

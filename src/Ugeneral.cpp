@@ -52,7 +52,7 @@ void TGeneralForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous() && !m_shown) {
         m_shown = true;
-        guarded([this] { FormShow(this); })();
+        runGuarded([this] { FormShow(this); });
         fitOuterSize();
         centreOnScreen(this);
         m_ui->ListMoney->setFocus(Qt::OtherFocusReason);
@@ -63,7 +63,7 @@ void TGeneralForm::showEvent(QShowEvent *event)
 void TGeneralForm::closeEvent(QCloseEvent *event)
 {
     CloseAction action = CloseAction::Hide;
-    guarded([&] { FormClose(this, action); })();
+    runGuarded([&] { FormClose(this, action); });
     if (action == CloseAction::None)
         event->ignore();
     else

@@ -1,6 +1,5 @@
 #include "Ugeneral.h"
 #include "application.h"
-#include "exceptions.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -24,18 +23,14 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tallivo.tallivo"));
 
-    try {
+    // An exception that escapes start-up or the run is shown, and the program ends.
+    runGuarded([] {
         Application application;
         const auto form = std::make_unique<TGeneralForm>();
         GeneralForm = form.get();
         application.setMainWindow(form.get());
         application.run();
         GeneralForm = nullptr;
-    } catch (const Exception &error) {
-        showException(error.message());
-    } catch (...) {
-        // Anything else shows as an exception without a message.
-        showException(QString());
-    }
+    });
     return 0;
 }
