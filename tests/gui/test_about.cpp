@@ -1,5 +1,6 @@
 #include "Uabout.h"
 #include "click_through_window.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -227,11 +228,6 @@ struct CloseCase
     Action action;
     bool closes;
 };
-
-void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-}
 
 const CloseCase kCloseCases[] = {
     {"EscapeLeavesItOpen", [](TAboutForm &) { pressOnFocus(Qt::Key_Escape); }, false},

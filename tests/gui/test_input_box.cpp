@@ -1,5 +1,6 @@
 #include "click_through_window.h"
 #include "input_box.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -57,28 +58,11 @@ QWidget *focused()
     return QApplication::focusWidget();
 }
 
-// Types text character by character into the focused widget; unlike QTest::keyClicks it is not
-// limited to Latin-1.
-void type(const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(focused(), &press);
-        QApplication::sendEvent(focused(), &release);
-    }
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(focused(), key, modifiers);
-}
-
 Answer typeThenEnter(const QString &text)
 {
     return [text](InputBox &) {
-        type(text);
-        press(Qt::Key_Return);
+        typeOnFocus(text);
+        pressOnFocus(Qt::Key_Return);
     };
 }
 
@@ -86,8 +70,8 @@ Answer pasteThenEnter(const QString &clip)
 {
     return [clip](InputBox &) {
         QGuiApplication::clipboard()->setText(clip);
-        press(Qt::Key_V, Qt::ControlModifier);
-        press(Qt::Key_Return);
+        pressOnFocus(Qt::Key_V, Qt::ControlModifier);
+        pressOnFocus(Qt::Key_Return);
     };
 }
 
@@ -99,20 +83,20 @@ struct AnswerCase
 };
 
 const AnswerCase kAnswerCases[] = {
-    {"EnterConfirmsTheDefault", [](InputBox &) { press(Qt::Key_Return); }, kDefault},
+    {"EnterConfirmsTheDefault", [](InputBox &) { pressOnFocus(Qt::Key_Return); }, kDefault},
     {"OkButtonConfirmsTheDefault",
         [](InputBox &box) { QTest::mouseClick(box.okButton(), Qt::LeftButton); }, kDefault},
     {"TypingReplacesTheSelectedDefault", typeThenEnter("500"), QStringLiteral("500")},
     {"KeypadEnterConfirms",
         [](InputBox &) {
-            type("7");
-            press(Qt::Key_Enter, Qt::KeypadModifier);
+            typeOnFocus("7");
+            pressOnFocus(Qt::Key_Enter, Qt::KeypadModifier);
         },
         QStringLiteral("7")},
     {"BackspaceThenEnterConfirmsAnEmptyText",
         [](InputBox &) {
-            press(Qt::Key_Backspace);
-            press(Qt::Key_Return);
+            pressOnFocus(Qt::Key_Backspace);
+            pressOnFocus(Qt::Key_Return);
         },
         QString()},
     {"SpacesAndEqualsAreKeptExactly", typeThenEnter("  100=5 "), QStringLiteral("  100=5 ")},
@@ -129,20 +113,20 @@ const AnswerCase kAnswerCases[] = {
     {"PasteWithTabIsRefused", pasteThenEnter("1\t2"), kDefault},
     {"EscCancels",
         [](InputBox &) {
-            type("500");
-            press(Qt::Key_Escape);
+            typeOnFocus("500");
+            pressOnFocus(Qt::Key_Escape);
         },
         std::nullopt},
     {"CancelButtonCancels",
         [](InputBox &box) {
-            type("500");
+            typeOnFocus("500");
             QTest::mouseClick(box.cancelButton(), Qt::LeftButton);
         },
         std::nullopt},
     // What the title bar's close button and Alt+F4 do: a close request to the window.
     {"ClosingCancels",
         [](InputBox &box) {
-            type("500");
+            typeOnFocus("500");
             box.close();
         },
         std::nullopt},
@@ -226,7 +210,7 @@ TEST(InputBox, SurvivesItsParentBeingDestroyedWhileOpen)
     parent->show();
     const std::optional<QString> result = answerInputBox(
         [&](InputBox &) {
-            type("500");
+            typeOnFocus("500");
             delete parent;
         },
         kPrompt, parent);

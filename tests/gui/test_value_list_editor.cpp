@@ -1,4 +1,5 @@
 #include "value_list_editor.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +30,6 @@ namespace {
 QWidget *focused()
 {
     return QApplication::focusWidget();
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(focused(), key, modifiers);
-}
-
-// Types each character as a key of its own into the focused widget; unlike QTest::keyClicks it
-// is not limited to Latin-1.
-void type(const QString &text, QWidget *target = nullptr)
-{
-    for (const QChar ch : text) {
-        QWidget *receiver = target ? target : focused();
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(receiver, &down);
-        QApplication::sendEvent(receiver, &up);
-    }
 }
 
 // A window with a control before and after the grid, so that the focus has somewhere to go.
@@ -276,14 +259,14 @@ const std::vector<const char *> kForty = [] {
 }();
 
 const MoveCase kMoveCases[] = {
-    {"Up", 5, [](GridFixture &) { press(Qt::Key_Up); }, 4},
-    {"UpOnTheFirstRow", 1, [](GridFixture &) { press(Qt::Key_Up); }, 1},
-    {"Down", 5, [](GridFixture &) { press(Qt::Key_Down); }, 6},
-    {"DownOnTheLastRowAddsNone", 40, [](GridFixture &) { press(Qt::Key_Down); }, 40},
-    {"CtrlUpGoesToTheFirstRow", 20, [](GridFixture &) { press(Qt::Key_Up, Qt::ControlModifier); },
-        1},
-    {"CtrlDownGoesToTheLastRow", 3, [](GridFixture &) { press(Qt::Key_Down, Qt::ControlModifier); },
-        40},
+    {"Up", 5, [](GridFixture &) { pressOnFocus(Qt::Key_Up); }, 4},
+    {"UpOnTheFirstRow", 1, [](GridFixture &) { pressOnFocus(Qt::Key_Up); }, 1},
+    {"Down", 5, [](GridFixture &) { pressOnFocus(Qt::Key_Down); }, 6},
+    {"DownOnTheLastRowAddsNone", 40, [](GridFixture &) { pressOnFocus(Qt::Key_Down); }, 40},
+    {"CtrlUpGoesToTheFirstRow", 20,
+        [](GridFixture &) { pressOnFocus(Qt::Key_Up, Qt::ControlModifier); }, 1},
+    {"CtrlDownGoesToTheLastRow", 3,
+        [](GridFixture &) { pressOnFocus(Qt::Key_Down, Qt::ControlModifier); }, 40},
     {"ClickOnAValueCell", 2, [](GridFixture &f) { static_cast<GridMoves &>(f).clickCell(6, 1); },
         6},
     {"ClickOnAKeyCellMovesNothing", 2,
@@ -292,9 +275,9 @@ const MoveCase kMoveCases[] = {
         [](GridFixture &f) { static_cast<GridMoves &>(f).clickCell(6, 0, true); }, 2},
     {"LeftFromTheValueCellStaysInIt", 2,
         [](GridFixture &) {
-            press(Qt::Key_Home);
-            press(Qt::Key_Left);
-            press(Qt::Key_Left, Qt::ControlModifier);
+            pressOnFocus(Qt::Key_Home);
+            pressOnFocus(Qt::Key_Left);
+            pressOnFocus(Qt::Key_Left, Qt::ControlModifier);
         },
         2},
 };
@@ -334,14 +317,14 @@ TEST_F(GridFixture, PageKeysMoveByTheRowsInView)
     // Rows that fit in the viewport, each 18 pixels high.
     const int page = m_grid->viewport()->height() / 18;
     ASSERT_GT(page, 1);
-    press(Qt::Key_PageDown);
+    pressOnFocus(Qt::Key_PageDown);
     EXPECT_EQ(m_grid->currentRow(), 1 + page);
-    press(Qt::Key_PageDown);
+    pressOnFocus(Qt::Key_PageDown);
     EXPECT_EQ(m_grid->currentRow(), 1 + 2 * page);
     EXPECT_TRUE(m_grid->viewport()->rect().contains(m_grid->visualRect(m_grid->currentIndex())));
-    press(Qt::Key_PageUp);
-    press(Qt::Key_PageUp);
-    press(Qt::Key_PageUp);
+    pressOnFocus(Qt::Key_PageUp);
+    pressOnFocus(Qt::Key_PageUp);
+    pressOnFocus(Qt::Key_PageUp);
     EXPECT_EQ(m_grid->currentRow(), 1);
     expectEditorOnCurrentCell();
 }
@@ -373,7 +356,7 @@ TEST_P(GridRowKeys, LeaveTheRowsAsTheyAre)
 {
     load({"a=1", "b=2", "c=3"});
     focusGrid(GetParam().start);
-    press(GetParam().key, GetParam().modifiers);
+    pressOnFocus(GetParam().key, GetParam().modifiers);
     EXPECT_EQ(keys(), QStringList({"a", "b", "c"}));
     EXPECT_EQ(m_grid->cell(1, 1) + m_grid->cell(1, 2) + m_grid->cell(1, 3), QStringLiteral("123"));
     EXPECT_EQ(m_grid->currentRow(), GetParam().start);
@@ -404,26 +387,26 @@ public:
 };
 
 const EmptyRowCase kEmptyRowCases[] = {
-    {"LeftDownwards", {"a=1", "=", "c=3"}, 2, [](GridFixture &) { press(Qt::Key_Down); },
+    {"LeftDownwards", {"a=1", "=", "c=3"}, 2, [](GridFixture &) { pressOnFocus(Qt::Key_Down); },
         {"a", "c"}, 2, "c"},
-    {"LeftUpwards", {"a=1", "=", "c=3"}, 2, [](GridFixture &) { press(Qt::Key_Up); }, {"a", "c"}, 1,
-        "a"},
+    {"LeftUpwards", {"a=1", "=", "c=3"}, 2, [](GridFixture &) { pressOnFocus(Qt::Key_Up); },
+        {"a", "c"}, 1, "a"},
     {"LeftForTheFirstRow", {"a=1", "b=2", "="}, 3,
-        [](GridFixture &) { press(Qt::Key_Up, Qt::ControlModifier); }, {"a", "b"}, 1, "a"},
+        [](GridFixture &) { pressOnFocus(Qt::Key_Up, Qt::ControlModifier); }, {"a", "b"}, 1, "a"},
     {"LeftByAClickBelow", {"a=1", "=", "c=3", "d=4"}, 2,
         [](GridFixture &f) { static_cast<GridEmptyRows &>(f).clickCell(4, 1); }, {"a", "c", "d"}, 3,
         "d"},
     {"CountErasedThenLeft", {"a=1", "=7", "c=3"}, 2,
         [](GridFixture &) {
-            press(Qt::Key_Backspace);
-            press(Qt::Key_Down);
+            pressOnFocus(Qt::Key_Backspace);
+            pressOnFocus(Qt::Key_Down);
         },
         {"a", "c"}, 2, "c"},
-    {"StaysWhileCurrent", {"a=1", "=", "c=3"}, 2, [](GridFixture &) { press(Qt::Key_Insert); },
-        {"a", "", "c"}, 2, ""},
-    {"KeyOnlyStays", {"a=1", "x=", "c=3"}, 2, [](GridFixture &) { press(Qt::Key_Down); },
+    {"StaysWhileCurrent", {"a=1", "=", "c=3"}, 2,
+        [](GridFixture &) { pressOnFocus(Qt::Key_Insert); }, {"a", "", "c"}, 2, ""},
+    {"KeyOnlyStays", {"a=1", "x=", "c=3"}, 2, [](GridFixture &) { pressOnFocus(Qt::Key_Down); },
         {"a", "x", "c"}, 3, "c"},
-    {"ValueOnlyStays", {"a=1", "=5", "c=3"}, 2, [](GridFixture &) { press(Qt::Key_Down); },
+    {"ValueOnlyStays", {"a=1", "=5", "c=3"}, 2, [](GridFixture &) { pressOnFocus(Qt::Key_Down); },
         {"a", "", "c"}, 3, "c"},
     {"ClickOnAKeyCellLeavesNothing", {"a=1", "=", "c=3"}, 2,
         [](GridFixture &f) { static_cast<GridEmptyRows &>(f).clickCell(3, 0); }, {"a", "", "c"}, 2,
@@ -467,7 +450,7 @@ public:
 void pasteShortcut(const QString &clip, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QGuiApplication::clipboard()->setText(clip);
-    press(key, modifiers);
+    pressOnFocus(key, modifiers);
 }
 
 void commitInput(const QString &text)
@@ -478,36 +461,38 @@ void commitInput(const QString &text)
 }
 
 const TypingCase kTypingCases[] = {
-    {"EachCharacterOnceIntoTheBlankRow", {}, nullptr, [](GridFixture &) { type("12a"); }, "12a",
-        "12a", 1},
-    {"CancelledCharactersNeverReachTheEditor", {}, digitsOnly, [](GridFixture &) { type("1a2"); },
-        "1a2", "12", 1},
-    {"CancelledIntoTheBlankRowMakesNoEntry", {}, digitsOnly, [](GridFixture &) { type("x"); }, "x",
-        "", 0},
-    {"NonLatinLetter", {"k=0"}, digitsOnly, [](GridFixture &) { type(QStringLiteral("д")); },
+    {"EachCharacterOnceIntoTheBlankRow", {}, nullptr, [](GridFixture &) { typeOnFocus("12a"); },
+        "12a", "12a", 1},
+    {"CancelledCharactersNeverReachTheEditor", {}, digitsOnly,
+        [](GridFixture &) { typeOnFocus("1a2"); }, "1a2", "12", 1},
+    {"CancelledIntoTheBlankRowMakesNoEntry", {}, digitsOnly,
+        [](GridFixture &) { typeOnFocus("x"); }, "x", "", 0},
+    {"NonLatinLetter", {"k=0"}, digitsOnly, [](GridFixture &) { typeOnFocus(QStringLiteral("д")); },
         QStringLiteral("д"), "0", 1},
-    {"ReplacedCharacterIsTyped", {}, aBecomesFive, [](GridFixture &) { type("a"); }, "a", "5", 1},
+    {"ReplacedCharacterIsTyped", {}, aBecomesFive, [](GridFixture &) { typeOnFocus("a"); }, "a",
+        "5", 1},
     {"BackspaceIsACharacter", {"k=123"}, digitsOnly,
         [](GridFixture &) {
-            press(Qt::Key_End);
-            press(Qt::Key_Backspace);
+            pressOnFocus(Qt::Key_End);
+            pressOnFocus(Qt::Key_Backspace);
         },
         "\b", "12", 1},
     {"CancelledBackspaceKeepsTheText", {"k=123"}, cancelAll,
         [](GridFixture &) {
-            press(Qt::Key_End);
-            press(Qt::Key_Backspace);
+            pressOnFocus(Qt::Key_End);
+            pressOnFocus(Qt::Key_Backspace);
         },
         "\b", "123", 1},
     {"DeleteIsNoCharacter", {"k=123"}, cancelAll,
         [](GridFixture &) {
-            press(Qt::Key_Home);
-            press(Qt::Key_Delete);
+            pressOnFocus(Qt::Key_Home);
+            pressOnFocus(Qt::Key_Delete);
         },
         "", "23", 1},
-    {"EnterIsPassedAndTypesNothing", {"k=0"}, nullptr, [](GridFixture &) { press(Qt::Key_Enter); },
-        "\r", "0", 1},
-    {"EscIsPassed", {"k=0"}, nullptr, [](GridFixture &) { press(Qt::Key_Escape); }, "\x1b", "0", 1},
+    {"EnterIsPassedAndTypesNothing", {"k=0"}, nullptr,
+        [](GridFixture &) { pressOnFocus(Qt::Key_Enter); }, "\r", "0", 1},
+    {"EscIsPassed", {"k=0"}, nullptr, [](GridFixture &) { pressOnFocus(Qt::Key_Escape); }, "\x1b",
+        "0", 1},
     {"CtrlLetterIsItsControlCharacter", {"k=0"}, digitsOnly,
         [](GridFixture &) { pasteShortcut("99", Qt::Key_V, Qt::ControlModifier); }, "\x16", "0", 1},
     {"CtrlVPastesWhenTheHandlerKeepsIt", {"k=0"}, nullptr,
@@ -516,11 +501,11 @@ const TypingCase kTypingCases[] = {
     {"ShiftInsertPastesPastTheHandler", {"k=0"}, digitsOnly,
         [](GridFixture &) { pasteShortcut("x9", Qt::Key_Insert, Qt::ShiftModifier); }, "", "x9", 1},
     {"AltLetterTypesNothing", {"k=0"}, nullptr,
-        [](GridFixture &) { press(Qt::Key_A, Qt::AltModifier); }, "", "0", 1},
+        [](GridFixture &) { pressOnFocus(Qt::Key_A, Qt::AltModifier); }, "", "0", 1},
     {"InputMethodCommitPassesEachCharacter", {"k=0"}, digitsOnly,
         [](GridFixture &) { commitInput("1x2"); }, "1x2", "12", 1},
     {"TypedIntoTheGridItselfPassesOnce", {"k=0"}, nullptr,
-        [](GridFixture &f) { type("5", static_cast<GridTyping &>(f).grid()); }, "5", "5", 1},
+        [](GridFixture &f) { typeText(static_cast<GridTyping &>(f).grid(), "5"); }, "5", "5", 1},
 };
 
 TEST_P(GridTyping, PassesEveryCharacterOnceBeforeTheEditorActs)
@@ -545,7 +530,7 @@ TEST_F(GridFixture, HandlerSeesEachCharacterBeforeTheEditorTakesIt)
 {
     load({"k=0"});
     focusGrid(1);
-    type("12");
+    typeOnFocus("12");
     // The editor started with its text selected, so the first digit replaced it.
     EXPECT_EQ(m_valueAtCall, QStringList({"0", "1"}));
     EXPECT_EQ(m_grid->cell(1, 1), QStringLiteral("12"));
@@ -555,12 +540,12 @@ TEST_F(GridFixture, EscTakesBackTheEditOfTheCurrentCellOnly)
 {
     load({"a=12", "b=7"});
     focusGrid(1);
-    type("34");
+    typeOnFocus("34");
     EXPECT_EQ(m_grid->cell(1, 1), QStringLiteral("34"));
-    press(Qt::Key_Down);
-    type("56");
+    pressOnFocus(Qt::Key_Down);
+    typeOnFocus("56");
     EXPECT_EQ(m_grid->cell(1, 2), QStringLiteral("56"));
-    press(Qt::Key_Escape);
+    pressOnFocus(Qt::Key_Escape);
     EXPECT_EQ(m_grid->cell(1, 2), QStringLiteral("7"));
     EXPECT_EQ(m_grid->cell(1, 1), QStringLiteral("34"));
     // The key took the edit back before its character reached the handler.
@@ -574,9 +559,9 @@ TEST_F(GridFixture, EscOnTheBlankRowLeavesAnEntryThatGoesWithTheRow)
     load({"a=1"});
     m_grid->strings().deleteRow(1);
     focusGrid(1);
-    type("5");
+    typeOnFocus("5");
     EXPECT_EQ(m_grid->strings().entryCount(), 1);
-    press(Qt::Key_Escape);
+    pressOnFocus(Qt::Key_Escape);
     EXPECT_EQ(m_grid->cell(1, 1), QString());
     EXPECT_EQ(m_grid->rowCount(), 2);
 }
@@ -606,14 +591,14 @@ TEST_P(GridTab, LeavesTheGridAfterPassingItsCharacter)
     load({"a=1", "b=2"});
     focusGrid(2);
     ASSERT_NE(editor(), nullptr);
-    press(GetParam().key, GetParam().modifiers);
+    pressOnFocus(GetParam().key, GetParam().modifiers);
     EXPECT_EQ(m_calls, QStringLiteral("\t"));
     EXPECT_EQ(focused(), GetParam().forward ? m_after : m_before);
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(m_grid->currentRow(), 2);
     EXPECT_EQ(m_grid->cell(1, 2), QStringLiteral("2"));
     // Coming back by the keyboard finds the editor on the same cell again.
-    press(GetParam().forward ? Qt::Key_Backtab : Qt::Key_Tab);
+    pressOnFocus(GetParam().forward ? Qt::Key_Backtab : Qt::Key_Tab);
     expectEditorOnCurrentCell();
 }
 
@@ -695,7 +680,7 @@ TEST_P(GridChanges, KeepTheFocusAndTheEditorInTheGrid)
     EXPECT_EQ(m_grid->currentRow(), GetParam().currentAfter);
     expectEditorOnCurrentCell();
     // The editor still writes into its own row.
-    type("9");
+    typeOnFocus("9");
     EXPECT_EQ(m_grid->cell(1, GetParam().currentAfter), QStringLiteral("9"));
 }
 
@@ -826,7 +811,7 @@ TEST(ValueListEditorTest, AMillionRowsCostOnlyTheRowsInView)
 
     counting.paints = 0;
     counting.highestRow = -1;
-    press(Qt::Key_Down, Qt::ControlModifier);
+    pressOnFocus(Qt::Key_Down, Qt::ControlModifier);
     grid->viewport()->repaint();
     EXPECT_EQ(grid->currentRow(), kRows);
     EXPECT_EQ(grid->cell(0, grid->currentRow()), QString::number(kRows));

@@ -170,6 +170,17 @@ void sendKey(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers, cons
     QApplication::sendEvent(target, &release);
 }
 
+void typeOnFocus(const QString &text)
+{
+    for (const QChar c : text)
+        sendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
+
+void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
 bool waitFor(const std::function<bool()> &condition, int milliseconds)
 {
     return QTest::qWaitFor(condition, milliseconds);

@@ -99,6 +99,10 @@ private:
 void typeText(QWidget *target, const QString &text);
 // One key with the text that the keyboard gives it (Ctrl+V gives the control character 0x16).
 void sendKey(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text);
+// The same into whatever widget has the focus when each key comes, as a user's keys go; unlike
+// QTest::keyClicks not limited to Latin-1.
+void typeOnFocus(const QString &text);
+void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Waits, running the event loop, until the condition holds or the time runs out.
 bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000);
