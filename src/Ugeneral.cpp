@@ -7,7 +7,10 @@
 #include "ui_Ugeneral.h"
 #include "user_locale.h"
 
+#include <QAbstractItemModel>
 #include <QCloseEvent>
+#include <QLineEdit>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QShowEvent>
 
@@ -18,6 +21,8 @@ TGeneralForm *GeneralForm = nullptr;
 namespace {
 // The window's size with its frame, as the form description gives it.
 constexpr QSize kOuterSize(282, 394);
+
+const QString kOutdatedTotal = QStringLiteral("Итог устарел: нажмите «Калькуляция»");
 } // namespace
 
 TGeneralForm::TGeneralForm(QWidget *parent)
@@ -44,6 +49,13 @@ TGeneralForm::TGeneralForm(QWidget *parent)
     connect(
         m_ui->Delete, &QToolButton::clicked, this, guarded([this] { DeleteClick(m_ui->Delete); }));
     connect(m_ui->About, &QToolButton::clicked, this, guarded([this] { AboutClick(m_ui->About); }));
+
+    // Every change of the rows, typed or made by a handler, may change the total.
+    const QAbstractItemModel *rows = m_ui->ListMoney->model();
+    connect(rows, &QAbstractItemModel::dataChanged, this, &TGeneralForm::outdateTotal);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &TGeneralForm::outdateTotal);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &TGeneralForm::outdateTotal);
+    connect(rows, &QAbstractItemModel::modelReset, this, &TGeneralForm::outdateTotal);
 }
 
 TGeneralForm::~TGeneralForm() = default;
@@ -91,8 +103,35 @@ void TGeneralForm::fitOuterSize()
     resize(kOuterSize - frame);
 }
 
+void TGeneralForm::outdateTotal()
+{
+    if (m_totalShown && !m_totalOutdated)
+        showTotalOutdated(true);
+}
+
+void TGeneralForm::showTotalOutdated(bool outdated)
+{
+    m_totalOutdated = outdated;
+    QLineEdit *box = m_ui->eCalculate;
+    if (outdated) {
+        QPalette faded = box->palette();
+        const QColor disabledText = faded.color(QPalette::Disabled, QPalette::Text);
+        faded.setColor(QPalette::Active, QPalette::Text, disabledText);
+        faded.setColor(QPalette::Inactive, QPalette::Text, disabledText);
+        box->setPalette(faded);
+    } else {
+        // Back to the palette the box inherits.
+        box->setPalette(QPalette());
+    }
+    const QString note = outdated ? kOutdatedTotal : QString();
+    box->setToolTip(note);
+    box->setAccessibleDescription(note);
+}
+
 void TGeneralForm::MoneyClick(QObject *)
 {
+    // Also when neither list has a row to change: the total was of the other currency.
+    outdateTotal();
     ValueList &list = m_ui->ListMoney->strings();
     list.clear();
     m_ui->ListMoney->setTitleCaptions({QStringLiteral("Номинал"), QStringLiteral("Кол-во,шт")});
@@ -107,6 +146,9 @@ void TGeneralForm::CalculateClick(QObject *)
     const QChar separator = decimalSeparator();
     m_ui->eCalculate->setText(
         FormatTotal(CalculateTotal(m_ui->ListMoney->strings(), separator), separator));
+    // Reached only when every row converted: a failure keeps the old total and its mark.
+    m_totalShown = true;
+    showTotalOutdated(false);
 }
 
 void TGeneralForm::FormShow(QObject *sender)

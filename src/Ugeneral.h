@@ -39,11 +39,17 @@ private:
     void FormClose(QObject *sender, CloseAction &action);
 
     void fitOuterSize();
+    // After a total was shown, a change to the list or the currency may no longer match it.
+    void outdateTotal();
+    void showTotalOutdated(bool outdated);
 
     std::unique_ptr<Ui::TGeneralForm> m_ui;
     // How the last load of the selected currency's file went.
     LoadResult m_lastLoad = LoadResult::NoFile;
     bool m_shown = false;
+    // A calculation has written a total; the "0" of the description is no total.
+    bool m_totalShown = false;
+    bool m_totalOutdated = false;
     // The window system may tell the frame's size only after the window is mapped.
     bool m_framePending = false;
 };
