@@ -1,6 +1,7 @@
 #include "Ugeneral.h"
 
 #include "Uabout.h"
+#include "count_sheet.h"
 #include "form.h"
 #include "input_box.h"
 #include "totals.h"
@@ -8,11 +9,22 @@
 #include "user_locale.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QPalette>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScopeGuard>
 #include <QShowEvent>
+#include <QTextDocument>
 
 #include <optional>
 
@@ -49,6 +61,27 @@ TGeneralForm::TGeneralForm(QWidget *parent)
     connect(
         m_ui->Delete, &QToolButton::clicked, this, guarded([this] { DeleteClick(m_ui->Delete); }));
     connect(m_ui->About, &QToolButton::clicked, this, guarded([this] { AboutClick(m_ui->About); }));
+
+    m_copySheet = new QAction(QStringLiteral("Копировать опись"), this);
+    m_copySheet->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(
+        m_copySheet, &QAction::triggered, this, guarded([this] { CopySheetClick(m_copySheet); }));
+    m_printSheet = new QAction(QStringLiteral("Печать описи..."), this);
+    m_printSheet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(m_printSheet, &QAction::triggered, this,
+        guarded([this] { PrintSheetClick(m_printSheet); }));
+    // Window actions: their shortcuts work wherever the focus is in the window, the count editor
+    // included, which sees only the characters that are typed.
+    addActions({m_copySheet, m_printSheet});
+    m_sheetMenu = new QMenu(this);
+    m_sheetMenu->setAccessibleName(QStringLiteral("Опись наличных"));
+    m_sheetMenu->addActions({m_copySheet, m_printSheet});
+    for (QWidget *control :
+        {static_cast<QWidget *>(m_ui->ListMoney), static_cast<QWidget *>(m_ui->eCalculate)}) {
+        control->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(control, &QWidget::customContextMenuRequested, this,
+            [this, control](const QPoint &position) { showSheetMenu(control, position); });
+    }
 
     // Every change of the rows, typed or made by a handler, may change the total.
     const QAbstractItemModel *rows = m_ui->ListMoney->model();
@@ -101,6 +134,23 @@ void TGeneralForm::fitOuterSize()
     const QSize frame = frameGeometry().size() - size();
     m_framePending = frame.isNull();
     resize(kOuterSize - frame);
+}
+
+CountSheet TGeneralForm::countSheet() const
+{
+    const int currency = m_ui->Money->itemIndex();
+    const QStringList names = m_ui->Money->items();
+    const QString name = currency >= 0 && currency < names.size() ? names.at(currency) : QString();
+    const QLocale locale = QLocale::system();
+    return BuildCountSheet(m_ui->ListMoney->strings(), name,
+        locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat), decimalSeparator());
+}
+
+void TGeneralForm::showSheetMenu(QWidget *control, const QPoint &position)
+{
+    // A scroll area tells the position in its viewport.
+    auto *grid = qobject_cast<QAbstractScrollArea *>(control);
+    m_sheetMenu->popup((grid ? grid->viewport() : control)->mapToGlobal(position));
 }
 
 void TGeneralForm::outdateTotal()
@@ -205,4 +255,29 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
     if (m_lastLoad == LoadResult::Unreadable || m_lastLoad == LoadResult::NoFile)
         return;
     SaveDenominationFile(currency, m_ui->ListMoney->strings());
+}
+
+void TGeneralForm::CopySheetClick(QObject *)
+{
+    // Built whole before the clipboard is touched: a row that fails leaves it as it was.
+    const CountSheet sheet = countSheet();
+    auto *data = new QMimeData;
+    data->setText(CountSheetText(sheet));
+    data->setHtml(CountSheetHtml(sheet));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TGeneralForm::PrintSheetClick(QObject *)
+{
+    // A row that fails is reported before any dialog opens.
+    const CountSheet sheet = countSheet();
+    QPrinter printer;
+    printer.setDocName(QStringLiteral("Опись наличных"));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Печать описи"));
+    if (execModal(&dialog) != QDialog::Accepted)
+        return;
+    QTextDocument page;
+    page.setHtml(CountSheetHtml(sheet));
+    page.print(&printer);
 }

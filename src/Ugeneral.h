@@ -12,6 +12,10 @@
 
 #include <memory>
 
+class QAction;
+class QMenu;
+struct CountSheet;
+
 namespace Ui {
 class TGeneralForm;
 }
@@ -37,13 +41,23 @@ private:
     void DeleteClick(QObject *sender);
     void AboutClick(QObject *sender);
     void FormClose(QObject *sender, CloseAction &action);
+    void CopySheetClick(QObject *sender);
+    void PrintSheetClick(QObject *sender);
 
     void fitOuterSize();
+    // The list as a count sheet; fails as a calculation of it would.
+    CountSheet countSheet() const;
+    void showSheetMenu(QWidget *control, const QPoint &position);
     // After a total was shown, a change to the list or the currency may no longer match it.
     void outdateTotal();
     void showTotalOutdated(bool outdated);
 
     std::unique_ptr<Ui::TGeneralForm> m_ui;
+    // Window commands, reached by their shortcuts and from the context menu of the grid and of
+    // the total box.
+    QAction *m_copySheet = nullptr;
+    QAction *m_printSheet = nullptr;
+    QMenu *m_sheetMenu = nullptr;
     // How the last load of the selected currency's file went.
     LoadResult m_lastLoad = LoadResult::NoFile;
     bool m_shown = false;
