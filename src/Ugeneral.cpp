@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include <optional>
 
@@ -61,6 +62,18 @@ TGeneralForm::TGeneralForm(QWidget *parent)
     connect(
         m_ui->Delete, &QToolButton::clicked, this, guarded([this] { DeleteClick(m_ui->Delete); }));
     connect(m_ui->About, &QToolButton::clicked, this, guarded([this] { AboutClick(m_ui->About); }));
+
+    addButtonShortcut(m_ui->Calculate,
+        {QKeySequence(Qt::Key_F9), QKeySequence(Qt::CTRL | Qt::Key_Return),
+            QKeySequence(Qt::CTRL | Qt::Key_Enter)},
+        QStringLiteral("F9 или Ctrl+Enter"), &TGeneralForm::CalculateClick);
+    addButtonShortcut(m_ui->Add, {QKeySequence(Qt::CTRL | Qt::Key_N)}, QStringLiteral("Ctrl+N"),
+        &TGeneralForm::AddClick);
+    // Not Delete or Ctrl+Delete: the grid's own keys never delete a row.
+    addButtonShortcut(m_ui->Delete, {QKeySequence(Qt::CTRL | Qt::Key_D)}, QStringLiteral("Ctrl+D"),
+        &TGeneralForm::DeleteClick);
+    addButtonShortcut(
+        m_ui->About, {QKeySequence(Qt::Key_F1)}, QStringLiteral("F1"), &TGeneralForm::AboutClick);
 
     m_copySheet = new QAction(QStringLiteral("Копировать опись"), this);
     m_copySheet->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
@@ -134,6 +147,20 @@ void TGeneralForm::fitOuterSize()
     const QSize frame = frameGeometry().size() - size();
     m_framePending = frame.isNull();
     resize(kOuterSize - frame);
+}
+
+void TGeneralForm::addButtonShortcut(QToolButton *button, const QList<QKeySequence> &keys,
+    const QString &keyNames, void (TGeneralForm::*handler)(QObject *))
+{
+    auto *action = new QAction(button->accessibleName(), this);
+    action->setShortcuts(keys);
+    connect(action, &QAction::triggered, this,
+        guarded([this, button, handler] { (this->*handler)(button); }));
+    addAction(action);
+    const QString hint
+        = button->accessibleName() + QStringLiteral(" (") + keyNames + QLatin1Char(')');
+    button->setToolTip(hint);
+    button->setAccessibleDescription(hint);
 }
 
 CountSheet TGeneralForm::countSheet() const

@@ -14,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class QToolButton;
 struct CountSheet;
 
 namespace Ui {
@@ -45,6 +46,10 @@ private:
     void PrintSheetClick(QObject *sender);
 
     void fitOuterSize();
+    // A window shortcut that runs a button's handler as its click does; the button keeps taking
+    // no focus, and its tool tip and description name the keys.
+    void addButtonShortcut(QToolButton *button, const QList<QKeySequence> &keys,
+        const QString &keyNames, void (TGeneralForm::*handler)(QObject *));
     // The list as a count sheet; fails as a calculation of it would.
     CountSheet countSheet() const;
     void showSheetMenu(QWidget *control, const QPoint &position);
