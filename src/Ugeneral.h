@@ -1,9 +1,9 @@
 #pragma once
 
 // The counting window. Data flows one way: a handler reads the controls, calls a plain function of
-// denomination_files or totals, and writes the controls. The grid's list is the only working copy
-// of the denominations; the files are read when a currency is chosen and written by the handlers
-// that add and close.
+// denomination_files, totals or count_sheet, and writes the controls (or the clipboard, or a
+// printer). The grid's list is the only working copy of the denominations; the files are read when
+// a currency is chosen and written by the handlers that add and close.
 
 #include "application.h"
 #include "denomination_files.h"
