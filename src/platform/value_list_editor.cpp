@@ -350,36 +350,37 @@ void ValueListEditor::leaveGrid(bool forward)
     syncEditor();
 }
 
-int ValueListEditor::pageRows() const
-{
-    return qMax(1, viewport()->height() / verticalHeader()->defaultSectionSize());
-}
-
 bool ValueListEditor::rowKey(QKeyEvent *event)
 {
     if (!ValueCellEditor::isRowKey(event))
         return false;
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const int current = m_list.currentRow();
-    switch (event->key()) {
-    case Qt::Key_Up:
-        moveToRow(ctrl ? 1 : current - 1);
-        break;
-    case Qt::Key_Down:
-        // The list stops at its last row: the keyboard adds none.
-        moveToRow(ctrl ? m_list.rowCount() - 1 : current + 1);
-        break;
-    case Qt::Key_PageUp:
-        moveToRow(current - pageRows());
-        break;
-    case Qt::Key_PageDown:
-        moveToRow(current + pageRows());
-        break;
-    default:
-        // Insert and Ctrl+Delete add and delete no rows: swallowed.
-        break;
+    const int key = event->key();
+    // Insert and Ctrl+Delete add and delete no rows: swallowed.
+    if (key != Qt::Key_Insert && key != Qt::Key_Delete) {
+        const CursorAction action = key == Qt::Key_Up ? MoveUp
+            : key == Qt::Key_Down                     ? MoveDown
+            : key == Qt::Key_PageUp                   ? MovePageUp
+                                                      : MovePageDown;
+        moveToRow(moveCursor(action, event->modifiers()).row() + 1);
     }
     return true;
+}
+
+QModelIndex ValueListEditor::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const int current = m_list.currentRow();
+    int row = current;
+    if (action == MoveUp)
+        row = ctrl ? 1 : current - 1;
+    else if (action == MoveDown) // the list stops at its last row: the keyboard adds none
+        row = ctrl ? m_list.rowCount() - 1 : current + 1;
+    // A page is the rows that fit in the viewport.
+    const int page = qMax(1, viewport()->height() / verticalHeader()->defaultSectionSize());
+    if (action == MovePageUp || action == MovePageDown)
+        row = current + (action == MovePageUp ? -page : page);
+    // Left, Right, Home and End stay in the value cell, which the editor moves in.
+    return m_model->index(qBound(1, row, m_list.rowCount() - 1) - 1, 1);
 }
 
 void ValueListEditor::storeEditorText(const QString &text)

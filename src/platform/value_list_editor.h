@@ -59,6 +59,8 @@ protected:
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // The value cell of the row that a movement leads to; the grid has no other cells to go to.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
         const QList<int> &roles = QList<int>()) override;
 
@@ -76,7 +78,6 @@ private:
     void closeCellEditor();
     bool focusInGrid() const;
     void leaveGrid(bool forward);
-    int pageRows() const;
 
     // Keys that act on the rows, typed into the grid or left to it by its editor; true when one
     // was handled.
