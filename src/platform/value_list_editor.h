@@ -18,6 +18,12 @@
 // The list is the one source of truth for the entries and the current row; the view's current
 // index always mirrors it, on the value column. While the grid has the focus a cell editor sits on
 // the current value cell and writes every change of its text into the list at once.
+//
+// A key on its way: the cell editor (value_cell_editor.h) hands the characters it types to the
+// key-press handler, edits, and stores its text here, in the list; the model tells the view of
+// the change. A key that moves between rows the editor leaves to the grid, whose moveCursor()
+// picks the row; the list moves its current row, and the model's currentRowMoved() brings the
+// view's index and the editor after it.
 class ValueListEditor : public QTableView
 {
     Q_OBJECT
