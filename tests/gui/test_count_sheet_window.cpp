@@ -183,7 +183,7 @@ TEST_F(CountSheetWindow, CopyingAndPrintingLeaveTheTotalAndItsMark)
             static_cast<QDialog *>(dialog)->reject();
         });
         pressCopy();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        pressOnFocus(Qt::Key_P, Qt::ControlModifier);
     }
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("5000\t4\t20000,00")));
     EXPECT_EQ(total()->text(), QStringLiteral("15000,00"));
@@ -257,7 +257,7 @@ TEST_F(CountSheetWindow, PrintsToAPdfFileThroughTheDialog)
         fileName->setText(pdf);
         print->accept();
     });
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    pressOnFocus(Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(answers.answered(), 1);
     ASSERT_TRUE(QFile::exists(pdf)) << "nothing was printed";
 
@@ -289,7 +289,7 @@ TEST_F(CountSheetWindow, RowThatFailsToConvertIsReportedBeforeAnyPrintDialog)
         return;
     ModalAnswerer answers;
     answers.addMessageBox();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    pressOnFocus(Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(answers.answered(), 1);
     EXPECT_EQ(
         answers.boxes().at(0).text, QStringLiteral("'0.5' is not a valid floating point value."));

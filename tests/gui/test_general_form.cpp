@@ -97,7 +97,7 @@ const SwitchCase kSwitchCases[] = {
     {"ByArrowKey",
         [](MainWindowTest &, RadioGroup &money, int) {
             money.button(money.itemIndex())->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            pressOnFocus(Qt::Key_Right);
         }},
 };
 
@@ -308,11 +308,11 @@ TEST_F(Layout, TabCyclesThroughTheGridTheSelectedCurrencyAndTheTotal)
     createWindow();
     showWindow();
     ASSERT_TRUE(gridHasFocus());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    pressOnFocus(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), money()->button(0));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    pressOnFocus(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), total());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    pressOnFocus(Qt::Key_Tab);
     EXPECT_TRUE(gridHasFocus());
     for (const char *name : {"Add", "Calculate", "Delete", "About"})
         EXPECT_EQ(button(name)->focusPolicy(), Qt::NoFocus) << name;

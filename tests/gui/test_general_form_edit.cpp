@@ -161,7 +161,7 @@ TEST_F(Editing, AddingFillsTheCurrentRowWhenItIsAnEmptyEntry)
     createWindow();
     showWindow();
     typeCount(2, QString());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    pressOnFocus(Qt::Key_Backspace);
     ASSERT_EQ(rows(), "5000=0|=|500=0");
     add(confirm(QStringLiteral("20")));
     EXPECT_EQ(rows(), "5000=0|20=0|500=0");

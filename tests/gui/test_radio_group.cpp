@@ -1,4 +1,5 @@
 #include "radio_group.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ void keys(RadioGroup &group, std::vector<Qt::Key> sequence)
 {
     group.button(group.itemIndex())->setFocus(Qt::OtherFocusReason);
     for (Qt::Key key : sequence)
-        QTest::keyClick(QApplication::focusWidget(), key);
+        pressOnFocus(key);
 }
 
 const UserCase kUserCases[] = {
@@ -147,11 +148,11 @@ TEST_F(Currencies, TabReachesTheSelectedItemOnly)
         m_before->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(m_before, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), m_group->button(selected)) << "item " << selected;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        pressOnFocus(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), m_after) << "item " << selected;
         QTest::keyClick(m_after, Qt::Key_Backtab);
         EXPECT_EQ(QApplication::focusWidget(), m_group->button(selected)) << "item " << selected;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        pressOnFocus(Qt::Key_Backtab);
         EXPECT_EQ(QApplication::focusWidget(), m_before) << "item " << selected;
     }
 }

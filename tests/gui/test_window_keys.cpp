@@ -94,7 +94,7 @@ TEST_P(Shortcuts, RunTheCommandWithoutTypingIntoTheGrid)
     typeCount(1, QStringLiteral("2"));
     ASSERT_EQ(rows(), kTyped);
     if (std::get<1>(GetParam()) == Place::CurrencyGroup) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        pressOnFocus(Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), money()->button(0));
     } else {
         ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr);
@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, RowKeysOfTheGridStillDeleteNoRow)
     selectRow(2);
     // Delete edits the count, as in any edit line; neither key takes the row away.
     for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ControlModifier})
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, modifiers);
+        pressOnFocus(Qt::Key_Delete, modifiers);
     ASSERT_EQ(grid()->rowCount(), 4);
     EXPECT_EQ(grid()->cell(0, 1), QStringLiteral("5000"));
     EXPECT_EQ(grid()->cell(0, 2), QStringLiteral("1000"));
