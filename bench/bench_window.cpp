@@ -210,13 +210,19 @@ double windowOnce()
 // within the time; empty when it does not.
 std::string spawnAndReadLine(std::vector<std::string> arguments, pid_t &pid, int fdInChild)
 {
+    // Both ends close in the child but for the copy that dup2 makes, which must not be made
+    // from a descriptor of that very number.
     int channel[2];
-    if (pipe(channel) != 0)
+    if (pipe2(channel, O_CLOEXEC) != 0)
         return {};
+    if (channel[1] == fdInChild) {
+        const int moved = fcntl(channel[1], F_DUPFD_CLOEXEC, fdInChild + 1);
+        close(channel[1]);
+        channel[1] = moved;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, channel[1], fdInChild);
-    posix_spawn_file_actions_addclose(&actions, channel[0]);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char *> argv;
@@ -250,7 +256,7 @@ void stop(pid_t &pid)
 
 // An X server and a session bus of the benchmark's own, and its connection that watches the
 // windows that the measured programs create.
-class Display
+class OwnDisplay
 {
 public:
     bool start()
@@ -284,7 +290,7 @@ public:
         return true;
     }
 
-    ~Display()
+    ~OwnDisplay()
     {
         if (m_connection)
             xcb_disconnect(m_connection);
@@ -438,7 +444,7 @@ private:
 // program does not start.
 bool startUpOnDisplay(int rounds, const QString &directory, const char *other)
 {
-    Display display;
+    OwnDisplay display;
     if (!display.start()) {
         std::fprintf(stderr,
             "bench_window: cannot start Xvfb with DAMAGE and a session bus "
