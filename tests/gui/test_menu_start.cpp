@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,17 +126,9 @@ protected:
         launcher.setWorkingDirectory(QStringLiteral("/"));
         launcher.setStandardInputFile(QProcess::nullDevice());
         launcher.setProcessChannelMode(QProcess::MergedChannels);
-        if (asNobody) {
-            // Exit code 99 from the child itself: root could not become nobody.
-            launcher.setChildProcessModifier([] {
-                if (::geteuid() != 0)
-                    return;
-                const passwd *nobody = ::getpwnam("nobody");
-                if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
-                    || ::setuid(nobody->pw_uid) != 0 || ::setuid(0) == 0)
-                    ::_exit(99);
-            });
-        }
+        // Exit code 99 from the child itself: root could not become nobody.
+        if (asNobody)
+            launcher.setChildProcessModifier(&MainWindowTest::becomeNobodyInChild);
         launcher.start(m_launcher, QStringList());
         Start result;
         result.ran
