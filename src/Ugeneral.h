@@ -42,7 +42,9 @@ private:
 
     std::unique_ptr<Ui::TGeneralForm> m_ui;
     // How the last load of the selected currency's file went.
-    LoadResult m_lastLoad = LoadResult::NoFile;
+    LoadResult m_lastLoad = LoadResult::NotLoaded;
+    // What the selected currency's file held at its load and what was added to it since.
+    KnownDenominations m_known;
     bool m_shown = false;
     // The window system may tell the frame's size only after the window is mapped.
     bool m_framePending = false;

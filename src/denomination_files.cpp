@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QRandomGenerator>
 
+#include <QSet>
+#include <QStringList>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -42,6 +45,43 @@ QString cannotWrite()
 
 // Pieces are read into an 80-byte line buffer that keeps one byte for its terminating zero.
 constexpr qsizetype kPieceBytes = 79;
+
+// What a piece of the file names, as the list sees it: the text before its first "=", letter case
+// ignored.
+QString keyOf(const QString &text)
+{
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    return caseFoldKey(equals < 0 ? text : text.left(equals));
+}
+
+// The denominations that bytes give when read back: CR dropped, the data ended at a Ctrl-Z,
+// pieces of at most 79 bytes up to and including LF, the LF removed, the text cut at a zero byte.
+QStringList piecesOf(const QByteArray &bytes)
+{
+    QStringList pieces;
+    QByteArray piece;
+    const auto take = [&] {
+        const qsizetype zero = piece.indexOf('\0');
+        pieces << fromAnsi(piece.constData(), zero < 0 ? piece.size() : zero);
+        piece.clear();
+    };
+    for (const char c : bytes) {
+        if (c == '\r')
+            continue;
+        if (c == 26)
+            break;
+        if (c == '\n') {
+            take();
+            continue;
+        }
+        piece.append(c);
+        if (piece.size() == kPieceBytes)
+            take();
+    }
+    if (!piece.isEmpty())
+        take();
+    return pieces;
+}
 
 // A denomination is written as a C string would be: up to its first zero character.
 void appendLine(QByteArray &out, const QString &text)
@@ -161,6 +201,11 @@ private:
 };
 } // namespace
 
+bool KnownDenominations::contains(const QString &denomination) const
+{
+    return m_keys.contains(keyOf(denomination));
+}
+
 QString DenominationFilePath(int currencyIndex)
 {
     const char *name = fileNameOf(currencyIndex);
@@ -175,10 +220,10 @@ QString DenominationFilePath(int currencyIndex)
     return directory + QLatin1Char('/') + QLatin1String(name);
 }
 
-LoadResult LoadDenominationFile(int currencyIndex, ValueList &list)
+LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenominations *known)
 {
     if (!fileNameOf(currencyIndex))
-        return LoadResult::NoFile;
+        return LoadResult::NoCurrency;
     TextReader reader;
     switch (reader.open(DenominationFilePath(currencyIndex))) {
     case TextReader::OpenResult::Opened:
@@ -226,20 +271,34 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list)
         }
         for (int i = 0; i < count; ++i) {
             const Piece &piece = pieces[i];
-            if (piece.split || seen.insert(piece.bytes, size_t(piece.size), piece.hash))
-                list.setValueOf(fromAnsi(piece.bytes, piece.size), zero);
+            if (piece.split || seen.insert(piece.bytes, size_t(piece.size), piece.hash)) {
+                const QString text = fromAnsi(piece.bytes, piece.size);
+                if (known)
+                    known->m_keys.insert(keyOf(text));
+                list.setValueOf(text, zero);
+            }
         }
     }
+    if (known)
+        known->m_loadedDigest = reader.digest();
     // What was read stays, but a file cut short by a read error must not be written back as whole.
     return reader.failed() ? LoadResult::Unreadable : LoadResult::Loaded;
 }
 
-void AppendDenomination(int currencyIndex, const QString &text)
+void AppendDenomination(int currencyIndex, const QString &text, KnownDenominations *known)
 {
     if (!fileNameOf(currencyIndex))
         return;
+    if (known) {
+        // Known also when the file refuses it: the row stays on screen all the same.
+        for (const QString &piece : piecesOf(toAnsi(text)))
+            known->m_keys.insert(keyOf(piece));
+        known->m_loadedDigest.reset();
+    }
+    const QString path = DenominationFilePath(currencyIndex);
+    const FileLock lock(path);
     TextWriter writer;
-    if (!writer.open(DenominationFilePath(currencyIndex), TextWriter::Mode::Append)) {
+    if (!writer.open(path, TextWriter::Mode::Append)) {
         ShowMessage(cannotOpen());
         return;
     }
@@ -253,12 +312,55 @@ void AppendDenomination(int currencyIndex, const QString &text)
         ShowMessage(cannotWrite());
 }
 
-void SaveDenominationFile(int currencyIndex, const ValueList &list)
+namespace {
+// The denominations in the file now that the window does not know of, in the file's order, each
+// once.
+QStringList newcomers(const QString &path, const KnownDenominations &known,
+    const std::optional<quint64> &loadedDigest)
+{
+    TextReader reader;
+    if (reader.open(path) != TextReader::OpenResult::Opened)
+        return {};
+    if (loadedDigest) {
+        reader.skipToEnd();
+        if (reader.digest() == loadedDigest)
+            return {};
+        if (reader.open(path) != TextReader::OpenResult::Opened)
+            return {};
+    }
+    QStringList found;
+    QSet<QString> taken;
+    char piece[kPieceBytes];
+    for (qsizetype n; (n = reader.readLine(piece, kPieceBytes)) > 0;) {
+        if (piece[n - 1] == '\n')
+            --n;
+        if (const void *nul = std::memchr(piece, 0, size_t(n)))
+            n = static_cast<const char *>(nul) - piece;
+        QString text = fromAnsi(piece, n);
+        text.truncate(
+            text.indexOf(QLatin1Char('=')) < 0 ? text.size() : text.indexOf(QLatin1Char('=')));
+        const QString key = caseFoldKey(text);
+        // An empty denomination is never written.
+        if (text.isEmpty() || known.contains(text) || taken.contains(key))
+            continue;
+        taken.insert(key);
+        found << text;
+    }
+    return found;
+}
+} // namespace
+
+void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownDenominations *known)
 {
     if (!fileNameOf(currencyIndex))
         return;
+    const QString path = DenominationFilePath(currencyIndex);
+    // Held until the new file is in place, so that no addition lands in between.
+    const FileLock lock(path);
+    const QStringList others
+        = known ? newcomers(path, *known, known->m_loadedDigest) : QStringList();
     TextWriter writer;
-    if (!writer.open(DenominationFilePath(currencyIndex), TextWriter::Mode::Replace)) {
+    if (!writer.open(path, TextWriter::Mode::Replace)) {
         ShowMessage(cannotCreate());
         return;
     }
@@ -269,6 +371,11 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list)
         // An entry whose denomination writes as nothing would come back as a phantom empty one.
         if (line.size() > 1)
             writer.write(line);
+    }
+    for (const QString &text : others) {
+        line.clear();
+        appendLine(line, text);
+        writer.write(line);
     }
     if (!writer.finish())
         ShowMessage(cannotWrite());

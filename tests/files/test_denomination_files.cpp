@@ -289,7 +289,7 @@ TEST_F(DenominationFiles, OtherIndexesTouchNothing)
         EXPECT_EQ(DenominationFilePath(index), QString()) << index;
         ValueList list;
         list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
-        EXPECT_EQ(LoadDenominationFile(index, list), LoadResult::NoFile) << index;
+        EXPECT_EQ(LoadDenominationFile(index, list), LoadResult::NoCurrency) << index;
         AppendDenomination(index, QStringLiteral("7"));
         SaveDenominationFile(index, list);
         EXPECT_EQ(rows(list), "5=3") << index;

@@ -30,6 +30,8 @@ const char *stepName(FileStep step)
         return "close";
     case FileStep::Rename:
         return "rename";
+    case FileStep::SyncDirectory:
+        return "directory sync";
     }
     return "?";
 }
