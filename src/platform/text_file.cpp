@@ -422,7 +422,7 @@ bool TextWriter::finish()
     if (m_mode == Mode::Replace && m_inPlace)
         return finishInPlace();
     bool ok = pushBuffer();
-    if (ok && (stepFails(FileStep::Flush) || ::fsync(m_fd) != 0))
+    if (ok && (stepFails(FileStep::Flush) || ::fdatasync(m_fd) != 0))
         ok = false;
     if (!ok && m_mode == Mode::Append)
         cutBack(m_fd, m_oldSize);
@@ -464,7 +464,7 @@ bool TextWriter::finishInPlace()
         ok = false;
     if (ok && ::ftruncate(m_fd, off_t(size)) != 0)
         ok = false;
-    if (ok && (stepFails(FileStep::Flush) || ::fsync(m_fd) != 0))
+    if (ok && (stepFails(FileStep::Flush) || ::fdatasync(m_fd) != 0))
         ok = false;
     const bool closeFails = stepFails(FileStep::Close);
     const bool closed = ::close(m_fd) == 0;
