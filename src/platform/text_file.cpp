@@ -96,7 +96,8 @@ QByteArray directoryOf(const QByteArray &native)
     return slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
 }
 
-// A new file beside the target, under a name no one else uses: ".rus.dms.Xq3b9Z".
+// A new file beside the target, under a name no one else uses: ".rus.dms.Xq3b9Z". The names come
+// from the system, not from a generator whose state a forked process would share.
 int createBeside(const QByteArray &target, mode_t mode, QByteArray &name)
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -105,7 +106,7 @@ int createBeside(const QByteArray &target, mode_t mode, QByteArray &name)
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix;
         for (int i = 0; i < 6; ++i)
-            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+            name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
         const int fd
             = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0 || errno != EEXIST)
@@ -332,19 +333,31 @@ bool TextWriter::open(const QString &path, Mode mode)
             }
         }
         // Every other name of the file would keep the old content after a rename.
-        if (old < 0 || st.st_nlink <= 1) {
+        bool inPlace = old >= 0 && st.st_nlink > 1;
+        if (!inPlace) {
             m_fd = createBeside(m_target, old < 0 ? 0666 : 0600, m_temporary);
             if (m_fd >= 0 && old >= 0 && !keepAttributes(old, st, m_fd)) {
+                const int error = errno;
                 ::close(m_fd);
                 ::unlink(m_temporary.constData());
                 m_fd = -1;
-            }
-            if (m_fd < 0)
                 m_temporary.clear();
+                errno = error;
+            }
+            // Only what may not be done is written around: a directory that takes no new file,
+            // an owner that may not be given. Any other failure fails the save rather than give
+            // up its atomicity.
+            if (m_fd < 0) {
+                m_temporary.clear();
+                if (old < 0 || (errno != EACCES && errno != EPERM)) {
+                    if (old >= 0)
+                        ::close(old);
+                    return false;
+                }
+                inPlace = true;
+            }
         }
-        if (m_fd < 0) {
-            if (old < 0)
-                return false;
+        if (inPlace) {
             m_inPlace = true;
             m_fd = old;
             m_oldSize = st.st_size;
