@@ -141,7 +141,7 @@ std::string loadedRows(int currencyIndex)
 QString entryNames(const QString &directory)
 {
     return QDir(directory)
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
         .join(QLatin1Char(','));
 }
 

@@ -49,7 +49,7 @@ std::string fillNumbered(ValueList &list, const char *prefix, int count);
 std::string joined(const QStringList &messages);
 // Loads the file of the currency into a new list, expecting it to load, and gives its rows.
 std::string loadedRows(int currencyIndex);
-// The names in the directory but "." and "..", sorted, joined by ",".
+// The names in the directory but "." and "..", hidden ones too, sorted, joined by ",".
 QString entryNames(const QString &directory = QStringLiteral("."));
 
 // A file of 100 lines, "old 0" to "old 99", for a case to replace or to keep.

@@ -171,7 +171,8 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
         ASSERT_NE(state.rfind("a mix", 0), 0u) << state << " after kill " << kill;
         ++(state == "old" ? firstSeen : secondSeen);
     }
-    const QStringList left = QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList left
+        = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     std::printf("%d kills survived (one save takes ~%lld us): %d times the first list, %d times "
                 "the second; %lld file(s) left in the directory\n",
         kKills, static_cast<long long>(oneSave.count()), firstSeen, secondSeen,
