@@ -5,14 +5,17 @@
 #include "user_locale.h"
 #include "value_list.h"
 
+#include <absl/container/flat_hash_set.h>
+
 #include <QDir>
-#include <QRandomGenerator>
 
 #include <QSet>
 #include <QStringList>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -92,98 +95,6 @@ void appendLine(QByteArray &out, const QString &text)
     out.append('\n');
 }
 
-// The pieces one load has already handed to the list. Handing one over again would change
-// nothing: its first entry already has the count "0" and nothing can come before it. Skipping
-// repeats on their bytes saves decoding and folding them, which is most of a long file's work.
-// Pieces that hold "=" are never skipped, as each of them adds an entry.
-class SeenPieces
-{
-public:
-    SeenPieces()
-        : m_seed(QRandomGenerator::global()->generate64())
-        , m_slots(1024)
-    { }
-
-    std::uint64_t hash(const char *p, size_t n) const
-    {
-        std::uint64_t h = m_seed ^ (n * 0x9E3779B97F4A7C15ull);
-        for (; n >= 8; p += 8, n -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            h = mix(h ^ word);
-        }
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, p, n);
-        return mix(h ^ tail);
-    }
-
-    void prefetch(std::uint64_t h) const { __builtin_prefetch(&m_slots[h & (m_slots.size() - 1)]); }
-
-    // True when the piece is new to this load; it is then remembered.
-    bool insert(const char *p, size_t n, std::uint64_t h)
-    {
-        const auto tag = std::uint32_t(h >> 32);
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot &slot = m_slots[i];
-            if (slot.start == 0) {
-                // Past 4 GiB of pieces nothing more is remembered: the list itself merges them.
-                if (m_arena.size() + n + 1 >= UINT32_MAX)
-                    return true;
-                slot.tag = tag;
-                slot.start = std::uint32_t(m_arena.size() + 1);
-                m_arena.push_back(char(n));
-                m_arena.insert(m_arena.end(), p, p + n);
-                if (++m_count * 2 > m_slots.size())
-                    grow();
-                return true;
-            }
-            if (slot.tag == tag) {
-                const char *stored = m_arena.data() + slot.start;
-                if (size_t(static_cast<unsigned char>(stored[-1])) == n
-                    && std::memcmp(stored, p, n) == 0)
-                    return false;
-            }
-        }
-    }
-
-private:
-    // Small, so that the table of a long file stays in the cache; the bytes live in the arena,
-    // each piece after a byte that holds its length.
-    struct Slot
-    {
-        std::uint32_t tag = 0; // the high half of the hash; the low half places the slot
-        std::uint32_t start = 0; // where its bytes start in the arena; 0 marks a free slot
-    };
-
-    static std::uint64_t mix(std::uint64_t h)
-    {
-        h *= 0xBF58476D1CE4E5B9ull;
-        return h ^ (h >> 31);
-    }
-
-    void grow()
-    {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
-        for (const Slot &slot : old) {
-            if (slot.start == 0)
-                continue;
-            const char *stored = m_arena.data() + slot.start;
-            size_t i = hash(stored, size_t(static_cast<unsigned char>(stored[-1]))) & mask;
-            while (m_slots[i].start != 0)
-                i = (i + 1) & mask;
-            m_slots[i] = slot;
-        }
-    }
-
-    std::uint64_t m_seed;
-    std::vector<Slot> m_slots;
-    std::vector<char> m_arena;
-    size_t m_count = 0;
-};
-
 class UpdateBatch
 {
 public:
@@ -237,15 +148,32 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
     }
 
     const QString zero = QStringLiteral("0");
-    SeenPieces seen;
+    // The pieces this load has already handed to the list, by their bytes. Handing one over again
+    // would change nothing: its first entry already has the count "0" and nothing can come before
+    // it. Skipping repeats before decoding and folding them is most of a long file's work. A
+    // piece that holds "=" is never skipped, as each of them adds an entry.
+    // The set holds views; the bytes live in blocks that stay put while it grows.
+    absl::flat_hash_set<std::string_view> seen;
     UpdateBatch batch(list);
+    std::vector<std::unique_ptr<char[]>> arena;
+    size_t arenaLeft = 0;
+    const auto remember = [&](const char *bytes, size_t n) {
+        constexpr size_t kBlock = 1 << 16;
+        if (arenaLeft < n) {
+            arena.emplace_back(new char[kBlock]);
+            arenaLeft = kBlock;
+        }
+        char *stored = arena.back().get() + (kBlock - arenaLeft);
+        std::memcpy(stored, bytes, n);
+        arenaLeft -= n;
+        seen.insert(std::string_view(stored, n));
+    };
     // Read a few pieces ahead, so that looking them up overlaps the memory fetches of the others.
     constexpr int kAhead = 64;
     struct Piece
     {
         char bytes[kPieceBytes];
         qsizetype size;
-        std::uint64_t hash;
         bool split;
     };
     Piece pieces[kAhead];
@@ -265,18 +193,21 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
                 n = static_cast<const char *>(nul) - piece.bytes;
             piece.size = n;
             piece.split = std::memchr(piece.bytes, '=', size_t(n)) != nullptr;
-            piece.hash = seen.hash(piece.bytes, size_t(n));
-            seen.prefetch(piece.hash);
+            seen.prefetch(std::string_view(piece.bytes, size_t(n)));
             ++count;
         }
         for (int i = 0; i < count; ++i) {
             const Piece &piece = pieces[i];
-            if (piece.split || seen.insert(piece.bytes, size_t(piece.size), piece.hash)) {
-                const QString text = fromAnsi(piece.bytes, piece.size);
-                if (known)
-                    known->m_keys.insert(keyOf(text));
-                list.setValueOf(text, zero);
+            const std::string_view bytes(piece.bytes, size_t(piece.size));
+            if (!piece.split) {
+                if (seen.contains(bytes))
+                    continue;
+                remember(piece.bytes, bytes.size());
             }
+            const QString text = fromAnsi(piece.bytes, piece.size);
+            if (known)
+                known->m_keys.insert(keyOf(text));
+            list.setValueOf(text, zero);
         }
     }
     if (known)
