@@ -159,7 +159,7 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
     size_t arenaLeft = 0;
     const auto remember = [&](const char *bytes, size_t n) {
         constexpr size_t kBlock = 1 << 16;
-        if (arenaLeft < n) {
+        if (arena.empty() || arenaLeft < n) {
             arena.emplace_back(new char[kBlock]);
             arenaLeft = kBlock;
         }
@@ -193,7 +193,9 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
                 n = static_cast<const char *>(nul) - piece.bytes;
             piece.size = n;
             piece.split = std::memchr(piece.bytes, '=', size_t(n)) != nullptr;
-            seen.prefetch(std::string_view(piece.bytes, size_t(n)));
+            // An empty set has no table to fetch from.
+            if (!seen.empty())
+                seen.prefetch(std::string_view(piece.bytes, size_t(n)));
             ++count;
         }
         for (int i = 0; i < count; ++i) {
