@@ -1,10 +1,11 @@
 #include "text_file.h"
 
+#include "file_steps.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,25 +22,6 @@ namespace {
 constexpr qsizetype kReadBlock = qsizetype(1) << 18;
 constexpr qsizetype kWriteBlock = qsizetype(1) << 16;
 constexpr char kCtrlZ = 26;
-
-struct StepCounters
-{
-    std::array<int, 5> count {};
-    std::array<int, 5> armed {};
-};
-
-StepCounters &steps()
-{
-    static StepCounters counters;
-    return counters;
-}
-
-bool stepFails(FileStep step)
-{
-    StepCounters &s = steps();
-    const auto i = size_t(step);
-    return ++s.count[i] == s.armed[i];
-}
 
 enum class Kind { Missing, Regular, Other, Unknown };
 
@@ -421,7 +403,8 @@ bool TextWriter::pushBuffer()
     if (m_failed)
         return false;
     if (!m_buffer.isEmpty()
-        && (stepFails(FileStep::Write) || !writeAll(m_fd, m_buffer.constData(), m_buffer.size())))
+        && (fileStepFails(FileStep::Write)
+            || !writeAll(m_fd, m_buffer.constData(), m_buffer.size())))
         m_failed = true;
     m_buffer.clear();
     return !m_failed;
@@ -435,11 +418,11 @@ bool TextWriter::finish()
     if (m_mode == Mode::Replace && m_inPlace)
         return finishInPlace();
     bool ok = pushBuffer();
-    if (ok && (stepFails(FileStep::Flush) || ::fdatasync(m_fd) != 0))
+    if (ok && (fileStepFails(FileStep::Flush) || ::fdatasync(m_fd) != 0))
         ok = false;
     if (!ok && m_mode == Mode::Append)
         cutBack(m_fd, m_oldSize);
-    const bool closeFails = stepFails(FileStep::Close);
+    const bool closeFails = fileStepFails(FileStep::Close);
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     ok = ok && closed && !closeFails;
@@ -447,7 +430,7 @@ bool TextWriter::finish()
         return ok;
 
     if (ok
-        && (stepFails(FileStep::Rename)
+        && (fileStepFails(FileStep::Rename)
             || ::rename(m_temporary.constData(), m_target.constData()) != 0))
         ok = false;
     if (!ok) {
@@ -457,7 +440,7 @@ bool TextWriter::finish()
     // Until the directory is synced, a power cut may bring back the old name.
     const int directory
         = ::open(directoryOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = !stepFails(FileStep::SyncDirectory) && directory >= 0
+    const bool synced = !fileStepFails(FileStep::SyncDirectory) && directory >= 0
         && (::fsync(directory) == 0 || errno == EINVAL);
     if (directory >= 0)
         ::close(directory);
@@ -477,9 +460,9 @@ bool TextWriter::finishInPlace()
         ok = false;
     if (ok && ::ftruncate(m_fd, off_t(size)) != 0)
         ok = false;
-    if (ok && (stepFails(FileStep::Flush) || ::fdatasync(m_fd) != 0))
+    if (ok && (fileStepFails(FileStep::Flush) || ::fdatasync(m_fd) != 0))
         ok = false;
-    const bool closeFails = stepFails(FileStep::Close);
+    const bool closeFails = fileStepFails(FileStep::Close);
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     m_buffer.clear();
@@ -541,19 +524,4 @@ FileLock::~FileLock()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-void resetFileSteps()
-{
-    steps() = StepCounters {};
-}
-
-void failFileStep(FileStep step, int n)
-{
-    steps().armed[size_t(step)] = n;
-}
-
-int fileStepCount(FileStep step)
-{
-    return steps().count[size_t(step)];
 }

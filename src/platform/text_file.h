@@ -121,11 +121,3 @@ public:
 private:
     int m_fd = -1;
 };
-
-// Test seam: the steps a TextWriter takes, counted since the last reset. An armed step fails as
-// the system call would, once; the writer then handles it as a real failure.
-enum class FileStep { Write, Flush, Close, Rename, SyncDirectory };
-void resetFileSteps();
-// The n-th step of that kind from the last reset on fails (n counted from 1; 0 disarms).
-void failFileStep(FileStep step, int n);
-int fileStepCount(FileStep step);
