@@ -14,8 +14,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -309,26 +307,18 @@ std::string accessListForNobody(uid_t nobody)
     return bytes;
 }
 
-const passwd &nobodyUser()
-{
-    const passwd *nobody = ::getpwnam("nobody");
-    if (!nobody)
-        throw ChildSetupError("there is no user nobody");
-    return *nobody;
-}
-
 using Ownership = FilesTest;
 
 TEST_F(Ownership, FileOfAnotherUserSavedByRootKeepsOwnerGroupModeAndAttributes)
 {
     ASSERT_EQ(::geteuid(), 0u) << "giving a file to another user needs root";
-    const passwd &nobody = nobodyUser();
+    const UserIds nobody = nobodyIds();
     writeFile("rus.dms", k100And50);
     const QByteArray file = QFile::encodeName(path("rus.dms"));
-    ASSERT_EQ(::chown(file.constData(), nobody.pw_uid, nobody.pw_gid), 0);
+    ASSERT_EQ(::chown(file.constData(), nobody.user, nobody.group), 0);
     ASSERT_EQ(::chmod(file.constData(), 0640), 0);
     const bool attributes = ::setxattr(file.constData(), "user.tallivo", "kept", 4, 0) == 0;
-    const std::string acl = accessListForNobody(nobody.pw_uid);
+    const std::string acl = accessListForNobody(nobody.user);
     const bool acls
         = ::setxattr(file.constData(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     if (!attributes || !acls)
@@ -343,8 +333,8 @@ TEST_F(Ownership, FileOfAnotherUserSavedByRootKeepsOwnerGroupModeAndAttributes)
     EXPECT_EQ(readFile("rus.dms"), "7\r\n3\r\n");
     const FileIdentity after = identityOf(path("rus.dms"));
     EXPECT_NE(after.inode, before.inode) << "the file was not replaced by a new one";
-    EXPECT_EQ(after.owner, nobody.pw_uid);
-    EXPECT_EQ(after.group, nobody.pw_gid);
+    EXPECT_EQ(after.owner, nobody.user);
+    EXPECT_EQ(after.group, nobody.group);
     EXPECT_EQ(after.mode, before.mode);
     if (attributes) {
         EXPECT_EQ(attribute(path("rus.dms"), "user.tallivo"), std::optional<std::string>("kept"));
@@ -378,14 +368,14 @@ TEST_F(Ownership, FileWithASecondNameShowsTheNewListThroughBoth)
 TEST_F(Ownership, FileWhoseOwnerCannotBeGivenIsWrittenInPlace)
 {
     ASSERT_EQ(::geteuid(), 0u) << "the case needs a file of root's that nobody may write";
-    const passwd &nobody = nobodyUser();
+    const UserIds nobody = nobodyIds();
     openDirectoryToOthers();
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("d")));
     const QByteArray directory = QFile::encodeName(path("d"));
     ASSERT_EQ(::chmod(directory.constData(), 0777), 0);
     writeFile("d/rus.dms", oldContent());
     const QByteArray file = QFile::encodeName(path("d/rus.dms"));
-    ASSERT_EQ(::chown(file.constData(), 0, nobody.pw_gid), 0);
+    ASSERT_EQ(::chown(file.constData(), 0, nobody.group), 0);
     ASSERT_EQ(::chmod(file.constData(), 0664), 0);
     const FileIdentity before = identityOf(path("d/rus.dms"));
 
@@ -397,7 +387,7 @@ TEST_F(Ownership, FileWhoseOwnerCannotBeGivenIsWrittenInPlace)
             throw ChildSetupError("cannot enter the directory");
         // What the case rests on: the directory takes a new file, the file takes writes.
         const int probe = ::open("probe", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (probe < 0 || ::fchown(probe, 0, nobody.pw_gid) == 0)
+        if (probe < 0 || ::fchown(probe, 0, nobody.group) == 0)
             throw ChildSetupError("the directory takes no file, or nobody may give one to root");
         ::close(probe);
         ::unlink("probe");
@@ -412,7 +402,7 @@ TEST_F(Ownership, FileWhoseOwnerCannotBeGivenIsWrittenInPlace)
     const FileIdentity after = identityOf(path("d/rus.dms"));
     EXPECT_EQ(after.inode, before.inode);
     EXPECT_EQ(after.owner, 0u);
-    EXPECT_EQ(after.group, nobody.pw_gid);
+    EXPECT_EQ(after.group, nobody.group);
     EXPECT_EQ(after.mode, mode_t(0664));
     EXPECT_EQ(entryNames(path("d")), QStringLiteral("rus.dms"));
 }
