@@ -1,23 +1,33 @@
 // Loading and saving denomination files of 10^4, 10^5 and 10^6 lines, about a fifth of them
 // distinct and a third with a decimal comma. Prints the time per line, the growth factor from one
 // size to the next, and loading 10^6 lines against awk doing the same work on the same file in
-// the same run (first occurrence kept, case ignored). Machines are noisy: read the ratios.
+// the same run (first occurrence kept, case ignored). Then the window's save of an unchanged list
+// of 10^5 and 10^6 distinct lines, which first reads the file for what another window may have
+// added, against the save as it was before it did (kept below as it was), in the same run.
+// Machines are noisy: read the ratios.
 
 #include "denomination_files.h"
 #include "message.h"
+#include "user_locale.h"
 #include "value_list.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -90,6 +100,121 @@ Figures measure(int lines)
     return {lines, median(loads), median(saves)};
 }
 
+// The save before it kept other windows' additions, as it was: after checking that the file may
+// be written, each row's line through the text-mode writer of then, which wrote blocks of 64 KiB
+// to a QSaveFile.
+class PreviousWriter
+{
+public:
+    explicit PreviousWriter(const char *name)
+        : m_save(QString::fromLatin1(name))
+    {
+        const int fd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        ::close(fd);
+        m_save.setDirectWriteFallback(true);
+        m_ok = m_save.open(QIODevice::WriteOnly);
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        const char *data = bytes.constData();
+        const char *const end = data + bytes.size();
+        while (data < end) {
+            const auto *lf = static_cast<const char *>(std::memchr(data, '\n', size_t(end - data)));
+            if (!lf) {
+                m_buffer.append(data, end - data);
+                break;
+            }
+            m_buffer.append(data, lf - data);
+            m_buffer.append("\r\n", 2);
+            data = lf + 1;
+            if (m_buffer.size() >= kBlock)
+                push();
+        }
+        if (m_buffer.size() >= kBlock)
+            push();
+    }
+
+    bool finish()
+    {
+        push();
+        m_ok = m_ok && m_save.flush();
+        if (!m_ok)
+            m_save.cancelWriting();
+        return m_save.commit() && m_ok;
+    }
+
+private:
+    static constexpr qsizetype kBlock = qsizetype(1) << 16;
+
+    void push()
+    {
+        m_ok = m_ok && m_save.write(m_buffer.constData(), m_buffer.size()) == m_buffer.size();
+        m_buffer.clear();
+    }
+
+    QSaveFile m_save;
+    QByteArray m_buffer;
+    bool m_ok = false;
+};
+
+bool previousSave(const char *name, const ValueList &list)
+{
+    PreviousWriter writer(name);
+    QByteArray line;
+    for (int row = 1; row < list.rowCount(); ++row) {
+        line.clear();
+        const QByteArray bytes = toAnsi(list.key(row));
+        const qsizetype zero = bytes.indexOf('\0');
+        line.append(bytes.constData(), zero < 0 ? bytes.size() : zero);
+        line.append('\n');
+        if (line.size() > 1)
+            writer.write(line);
+    }
+    return writer.finish();
+}
+
+struct SaveFigures
+{
+    int lines;
+    double save; // the window's save, which reads the file first
+    double previous; // the save as it was
+};
+
+SaveFigures measureSaves(int lines)
+{
+    std::string bytes;
+    for (int i = 0; i < lines; ++i)
+        bytes += (i % 3 == 0 ? std::to_string(i) + ",5" : std::to_string(i * 10)) + "\r\n";
+    std::ofstream("ue.dms", std::ios::binary) << bytes;
+    ValueList list;
+    KnownDenominations known;
+    LoadDenominationFile(1, list, &known);
+    std::vector<double> saves;
+    std::vector<double> previous;
+    // In turns, so that both meet the same state of the machine.
+    for (int run = 0; run < 7; ++run) {
+        auto start = Clock::now();
+        SaveDenominationFile(1, list, &known);
+        saves.push_back(secondsSince(start));
+        start = Clock::now();
+        if (!previousSave("ue.dms", list)) {
+            std::fprintf(stderr, "bench_files: the previous save failed\n");
+            std::exit(1);
+        }
+        previous.push_back(secondsSince(start));
+    }
+    std::ifstream in("ue.dms", std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (after != bytes) {
+        std::fprintf(stderr, "bench_files: the saved file differs from the loaded one\n");
+        std::exit(1);
+    }
+    return {lines, median(saves), median(previous)};
+}
+
 double awkSeconds(const char *name)
 {
     const std::string command = std::string("awk '!seen[tolower($0)]++' ") + name + " >/dev/null";
@@ -121,6 +246,9 @@ int main()
         figures.push_back(measure(lines));
     // The file of the last size is still there: awk reads the very same bytes.
     const double awk = awkSeconds("rus.dms");
+    std::vector<SaveFigures> saves;
+    for (int lines : {100000, 1000000})
+        saves.push_back(measureSaves(lines));
     if (messages != 0) {
         std::fprintf(stderr, "bench_files: an operation failed\n");
         return 1;
@@ -142,5 +270,18 @@ int main()
     std::printf("loading 10^6 lines against awk '!seen[tolower($0)]++': %.2f (target: at most "
                 "0.5) %s\n",
         ratio, ratio <= 0.5 ? "met" : "MISSED");
+
+    std::printf("\nsaving an unchanged list of distinct lines\n%9s %16s %16s %8s\n", "lines",
+        "save ns/line", "previous ns/line", "ratio");
+    for (const SaveFigures &f : saves)
+        std::printf("%9d %16.1f %16.1f %8.2f\n", f.lines, f.save / f.lines * 1e9,
+            f.previous / f.lines * 1e9, f.save / f.previous);
+    const double saveRatio = saves[1].save / saves[1].previous;
+    const double saveGrowth = saves[1].save / saves[0].save;
+    std::printf("saving 10^6 unchanged lines against the previous save: %.2f (target: at most 1.3) "
+                "%s\n",
+        saveRatio, saveRatio <= 1.3 ? "met" : "MISSED");
+    std::printf("growth of saving from 10^5 to 10^6 lines: %.2f× (target: under 12×) %s\n",
+        saveGrowth, saveGrowth < 12 ? "met" : "MISSED");
     return 0;
 }

@@ -213,9 +213,10 @@ void TGeneralForm::MoneyClick(QObject *)
     list.clear();
     m_ui->ListMoney->setTitleCaptions({QStringLiteral("Номинал"), QStringLiteral("Кол-во,шт")});
     const int currency = m_ui->Money->itemIndex();
-    m_lastLoad = LoadResult::NoFile;
+    m_known.clear();
+    m_lastLoad = LoadResult::NoCurrency;
     if (currency == 0 || currency == 1)
-        m_lastLoad = LoadDenominationFile(currency, list);
+        m_lastLoad = LoadDenominationFile(currency, list, &m_known);
 }
 
 void TGeneralForm::CalculateClick(QObject *)
@@ -252,7 +253,7 @@ void TGeneralForm::AddClick(QObject *)
     m_ui->ListMoney->insertRow(*text, QStringLiteral("0"), true);
     const int currency = m_ui->Money->itemIndex();
     if (currency == 0 || currency == 1)
-        AppendDenomination(currency, *text);
+        AppendDenomination(currency, *text, &m_known);
 }
 
 void TGeneralForm::DeleteClick(QObject *)
@@ -279,9 +280,9 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
         return;
     // The list is not the file's content when the file could not be read, or when the window
     // closes before it was ever shown and loaded: writing it would throw the denominations away.
-    if (m_lastLoad == LoadResult::Unreadable || m_lastLoad == LoadResult::NoFile)
+    if (m_lastLoad == LoadResult::Unreadable || m_lastLoad == LoadResult::NotLoaded)
         return;
-    SaveDenominationFile(currency, m_ui->ListMoney->strings());
+    SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
 }
 
 void TGeneralForm::CopySheetClick(QObject *)

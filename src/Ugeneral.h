@@ -64,7 +64,9 @@ private:
     QAction *m_printSheet = nullptr;
     QMenu *m_sheetMenu = nullptr;
     // How the last load of the selected currency's file went.
-    LoadResult m_lastLoad = LoadResult::NoFile;
+    LoadResult m_lastLoad = LoadResult::NotLoaded;
+    // What the selected currency's file held at its load and what was added to it since.
+    KnownDenominations m_known;
     bool m_shown = false;
     // A calculation has written a total; the "0" of the description is no total.
     bool m_totalShown = false;

@@ -5,11 +5,17 @@
 #include "user_locale.h"
 #include "value_list.h"
 
+#include <absl/container/flat_hash_set.h>
+
 #include <QDir>
-#include <QRandomGenerator>
+
+#include <QSet>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,6 +49,43 @@ QString cannotWrite()
 // Pieces are read into an 80-byte line buffer that keeps one byte for its terminating zero.
 constexpr qsizetype kPieceBytes = 79;
 
+// What a piece of the file names, as the list sees it: the text before its first "=", letter case
+// ignored.
+QString keyOf(const QString &text)
+{
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    return caseFoldKey(equals < 0 ? text : text.left(equals));
+}
+
+// The denominations that bytes give when read back: CR dropped, the data ended at a Ctrl-Z,
+// pieces of at most 79 bytes up to and including LF, the LF removed, the text cut at a zero byte.
+QStringList piecesOf(const QByteArray &bytes)
+{
+    QStringList pieces;
+    QByteArray piece;
+    const auto take = [&] {
+        const qsizetype zero = piece.indexOf('\0');
+        pieces << fromAnsi(piece.constData(), zero < 0 ? piece.size() : zero);
+        piece.clear();
+    };
+    for (const char c : bytes) {
+        if (c == '\r')
+            continue;
+        if (c == 26)
+            break;
+        if (c == '\n') {
+            take();
+            continue;
+        }
+        piece.append(c);
+        if (piece.size() == kPieceBytes)
+            take();
+    }
+    if (!piece.isEmpty())
+        take();
+    return pieces;
+}
+
 // A denomination is written as a C string would be: up to its first zero character.
 void appendLine(QByteArray &out, const QString &text)
 {
@@ -52,98 +95,12 @@ void appendLine(QByteArray &out, const QString &text)
     out.append('\n');
 }
 
-// The pieces one load has already handed to the list. Handing one over again would change
-// nothing: its first entry already has the count "0" and nothing can come before it. Skipping
-// repeats on their bytes saves decoding and folding them, which is most of a long file's work.
-// Pieces that hold "=" are never skipped, as each of them adds an entry.
-class SeenPieces
-{
-public:
-    SeenPieces()
-        : m_seed(QRandomGenerator::global()->generate64())
-        , m_slots(1024)
-    { }
-
-    std::uint64_t hash(const char *p, size_t n) const
-    {
-        std::uint64_t h = m_seed ^ (n * 0x9E3779B97F4A7C15ull);
-        for (; n >= 8; p += 8, n -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            h = mix(h ^ word);
-        }
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, p, n);
-        return mix(h ^ tail);
-    }
-
-    void prefetch(std::uint64_t h) const { __builtin_prefetch(&m_slots[h & (m_slots.size() - 1)]); }
-
-    // True when the piece is new to this load; it is then remembered.
-    bool insert(const char *p, size_t n, std::uint64_t h)
-    {
-        const auto tag = std::uint32_t(h >> 32);
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot &slot = m_slots[i];
-            if (slot.start == 0) {
-                // Past 4 GiB of pieces nothing more is remembered: the list itself merges them.
-                if (m_arena.size() + n + 1 >= UINT32_MAX)
-                    return true;
-                slot.tag = tag;
-                slot.start = std::uint32_t(m_arena.size() + 1);
-                m_arena.push_back(char(n));
-                m_arena.insert(m_arena.end(), p, p + n);
-                if (++m_count * 2 > m_slots.size())
-                    grow();
-                return true;
-            }
-            if (slot.tag == tag) {
-                const char *stored = m_arena.data() + slot.start;
-                if (size_t(static_cast<unsigned char>(stored[-1])) == n
-                    && std::memcmp(stored, p, n) == 0)
-                    return false;
-            }
-        }
-    }
-
-private:
-    // Small, so that the table of a long file stays in the cache; the bytes live in the arena,
-    // each piece after a byte that holds its length.
-    struct Slot
-    {
-        std::uint32_t tag = 0; // the high half of the hash; the low half places the slot
-        std::uint32_t start = 0; // where its bytes start in the arena; 0 marks a free slot
-    };
-
-    static std::uint64_t mix(std::uint64_t h)
-    {
-        h *= 0xBF58476D1CE4E5B9ull;
-        return h ^ (h >> 31);
-    }
-
-    void grow()
-    {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
-        for (const Slot &slot : old) {
-            if (slot.start == 0)
-                continue;
-            const char *stored = m_arena.data() + slot.start;
-            size_t i = hash(stored, size_t(static_cast<unsigned char>(stored[-1]))) & mask;
-            while (m_slots[i].start != 0)
-                i = (i + 1) & mask;
-            m_slots[i] = slot;
-        }
-    }
-
-    std::uint64_t m_seed;
-    std::vector<Slot> m_slots;
-    std::vector<char> m_arena;
-    size_t m_count = 0;
-};
 } // namespace
+
+bool KnownDenominations::contains(const QString &denomination) const
+{
+    return m_keys.contains(keyOf(denomination));
+}
 
 QString DenominationFilePath(int currencyIndex)
 {
@@ -159,10 +116,10 @@ QString DenominationFilePath(int currencyIndex)
     return directory + QLatin1Char('/') + QLatin1String(name);
 }
 
-LoadResult LoadDenominationFile(int currencyIndex, ValueList &list)
+LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenominations *known)
 {
     if (!fileNameOf(currencyIndex))
-        return LoadResult::NoFile;
+        return LoadResult::NoCurrency;
     TextReader reader;
     switch (reader.open(DenominationFilePath(currencyIndex))) {
     case TextReader::OpenResult::Opened:
@@ -176,15 +133,32 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list)
     }
 
     const QString zero = QStringLiteral("0");
-    SeenPieces seen;
+    // The pieces this load has already handed to the list, by their bytes. Handing one over again
+    // would change nothing: its first entry already has the count "0" and nothing can come before
+    // it. Skipping repeats before decoding and folding them is most of a long file's work. A
+    // piece that holds "=" is never skipped, as each of them adds an entry.
+    // The set holds views; the bytes live in blocks that stay put while it grows.
+    absl::flat_hash_set<std::string_view> seen;
     ValueList::UpdateBatch batch(list);
+    std::vector<std::unique_ptr<char[]>> arena;
+    size_t arenaLeft = 0;
+    const auto remember = [&](const char *bytes, size_t n) {
+        constexpr size_t kBlock = 1 << 16;
+        if (arena.empty() || arenaLeft < n) {
+            arena.emplace_back(new char[kBlock]);
+            arenaLeft = kBlock;
+        }
+        char *stored = arena.back().get() + (kBlock - arenaLeft);
+        std::memcpy(stored, bytes, n);
+        arenaLeft -= n;
+        seen.insert(std::string_view(stored, n));
+    };
     // Read a few pieces ahead, so that looking them up overlaps the memory fetches of the others.
     constexpr int kAhead = 64;
     struct Piece
     {
         char bytes[kPieceBytes];
         qsizetype size;
-        std::uint64_t hash;
         bool split;
     };
     Piece pieces[kAhead];
@@ -204,26 +178,45 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list)
                 n = static_cast<const char *>(nul) - piece.bytes;
             piece.size = n;
             piece.split = std::memchr(piece.bytes, '=', size_t(n)) != nullptr;
-            piece.hash = seen.hash(piece.bytes, size_t(n));
-            seen.prefetch(piece.hash);
+            // An empty set has no table to fetch from.
+            if (!seen.empty())
+                seen.prefetch(std::string_view(piece.bytes, size_t(n)));
             ++count;
         }
         for (int i = 0; i < count; ++i) {
             const Piece &piece = pieces[i];
-            if (piece.split || seen.insert(piece.bytes, size_t(piece.size), piece.hash))
-                list.setValueOf(fromAnsi(piece.bytes, piece.size), zero);
+            const std::string_view bytes(piece.bytes, size_t(piece.size));
+            if (!piece.split) {
+                if (seen.contains(bytes))
+                    continue;
+                remember(piece.bytes, bytes.size());
+            }
+            const QString text = fromAnsi(piece.bytes, piece.size);
+            if (known)
+                known->m_keys.insert(keyOf(text));
+            list.setValueOf(text, zero);
         }
     }
+    if (known)
+        known->m_loadedDigest = reader.digest();
     // What was read stays, but a file cut short by a read error must not be written back as whole.
     return reader.failed() ? LoadResult::Unreadable : LoadResult::Loaded;
 }
 
-void AppendDenomination(int currencyIndex, const QString &text)
+void AppendDenomination(int currencyIndex, const QString &text, KnownDenominations *known)
 {
     if (!fileNameOf(currencyIndex))
         return;
+    if (known) {
+        // Known also when the file refuses it: the row stays on screen all the same.
+        for (const QString &piece : piecesOf(toAnsi(text)))
+            known->m_keys.insert(keyOf(piece));
+        known->m_loadedDigest.reset();
+    }
+    const QString path = DenominationFilePath(currencyIndex);
+    const FileLock lock(path);
     TextWriter writer;
-    if (!writer.open(DenominationFilePath(currencyIndex), TextWriter::Mode::Append)) {
+    if (!writer.open(path, TextWriter::Mode::Append)) {
         showMessage(cannotOpen());
         return;
     }
@@ -237,12 +230,55 @@ void AppendDenomination(int currencyIndex, const QString &text)
         showMessage(cannotWrite());
 }
 
-void SaveDenominationFile(int currencyIndex, const ValueList &list)
+namespace {
+// The denominations in the file now that the window does not know of, in the file's order, each
+// once.
+QStringList newcomers(const QString &path, const KnownDenominations &known,
+    const std::optional<quint64> &loadedDigest)
+{
+    TextReader reader;
+    if (reader.open(path) != TextReader::OpenResult::Opened)
+        return {};
+    if (loadedDigest) {
+        reader.skipToEnd();
+        if (reader.digest() == loadedDigest)
+            return {};
+        if (reader.open(path) != TextReader::OpenResult::Opened)
+            return {};
+    }
+    QStringList found;
+    QSet<QString> taken;
+    char piece[kPieceBytes];
+    for (qsizetype n; (n = reader.readLine(piece, kPieceBytes)) > 0;) {
+        if (piece[n - 1] == '\n')
+            --n;
+        if (const void *nul = std::memchr(piece, 0, size_t(n)))
+            n = static_cast<const char *>(nul) - piece;
+        QString text = fromAnsi(piece, n);
+        text.truncate(
+            text.indexOf(QLatin1Char('=')) < 0 ? text.size() : text.indexOf(QLatin1Char('=')));
+        const QString key = caseFoldKey(text);
+        // An empty denomination is never written.
+        if (text.isEmpty() || known.contains(text) || taken.contains(key))
+            continue;
+        taken.insert(key);
+        found << text;
+    }
+    return found;
+}
+} // namespace
+
+void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownDenominations *known)
 {
     if (!fileNameOf(currencyIndex))
         return;
+    const QString path = DenominationFilePath(currencyIndex);
+    // Held until the new file is in place, so that no addition lands in between.
+    const FileLock lock(path);
+    const QStringList others
+        = known ? newcomers(path, *known, known->m_loadedDigest) : QStringList();
     TextWriter writer;
-    if (!writer.open(DenominationFilePath(currencyIndex), TextWriter::Mode::Replace)) {
+    if (!writer.open(path, TextWriter::Mode::Replace)) {
         showMessage(cannotCreate());
         return;
     }
@@ -253,6 +289,11 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list)
         // An entry whose denomination writes as nothing would come back as a phantom empty one.
         if (line.size() > 1)
             writer.write(line);
+    }
+    for (const QString &text : others) {
+        line.clear();
+        appendLine(line, text);
+        writer.write(line);
     }
     if (!writer.finish())
         showMessage(cannotWrite());

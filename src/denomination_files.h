@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+
+#include <optional>
 
 class ValueList;
 
@@ -12,12 +15,41 @@ enum class LoadResult {
     Loaded, // the file was read (it may have been empty)
     Missing, // there is no such file
     Unreadable, // the file exists but could not be read
-    NoFile, // the index names no currency
+    NoCurrency, // the index names no currency
+    NotLoaded, // nothing was asked to load yet
+};
+
+// What a window knows of one currency's file: the denominations it found there when it loaded it
+// and those it added since. Another process may add lines to the file meanwhile (a second window,
+// an editor); a save keeps those, and only those, besides the list on screen.
+class KnownDenominations
+{
+public:
+    void clear() { *this = KnownDenominations(); }
+    // The denomination (the text before its first "="), letter case ignored.
+    bool contains(const QString &denomination) const;
+
+private:
+    friend LoadResult LoadDenominationFile(int, ValueList &, KnownDenominations *);
+    friend void AppendDenomination(int, const QString &, KnownDenominations *);
+    friend void SaveDenominationFile(int, const ValueList &, const KnownDenominations *);
+
+    QSet<QString> m_keys;
+    // The file's bytes as loaded, while nothing was added: a save that finds the same bytes has
+    // nothing to keep and need not read the file line by line.
+    std::optional<quint64> m_loadedDigest;
 };
 
 QString DenominationFilePath(int currencyIndex);
-// Adds the file's denominations to the list, each with the count "0".
-LoadResult LoadDenominationFile(int currencyIndex, ValueList &list);
-void AppendDenomination(int currencyIndex, const QString &text);
-// Replaces the file with the list's denominations, atomically.
-void SaveDenominationFile(int currencyIndex, const ValueList &list);
+// Adds the file's denominations to the list, each with the count "0"; known, when given, learns
+// them.
+LoadResult LoadDenominationFile(
+    int currencyIndex, ValueList &list, KnownDenominations *known = nullptr);
+// known, when given, learns the text as what this window added.
+void AppendDenomination(
+    int currencyIndex, const QString &text, KnownDenominations *known = nullptr);
+// Replaces the file with the list's denominations, atomically where it can. With known, the
+// denominations that are in the file now but were neither loaded nor added follow the list, in
+// the file's order; without it the file holds the list alone.
+void SaveDenominationFile(
+    int currencyIndex, const ValueList &list, const KnownDenominations *known = nullptr);

@@ -1,6 +1,7 @@
 #include "input_box.h"
 
 #include "form.h"
+#include "user_locale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +16,9 @@ namespace {
 
 // A line edit takes line breaks and other control characters from the clipboard. The box holds
 // one line, and a stored Ctrl-Z would end the file for every later read, hiding the lines after
-// it; so such a paste is refused whole.
+// it; so such a paste is refused whole. A character that the file's code page cannot hold would
+// reach the file as "?": it is refused as well, typed or pasted, so that what the list shows is
+// what the file holds.
 class OneLineValidator : public QValidator
 {
 public:
@@ -27,7 +30,7 @@ public:
             if (c.unicode() < 0x20 || c.unicode() == 0x7F)
                 return Invalid;
         }
-        return Acceptable;
+        return fitsAnsi(input) ? Acceptable : Invalid;
     }
 };
 

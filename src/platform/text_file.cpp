@@ -1,40 +1,27 @@
 #include "text_file.h"
 
+#include "file_steps.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
-#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 constexpr qsizetype kReadBlock = qsizetype(1) << 18;
 constexpr qsizetype kWriteBlock = qsizetype(1) << 16;
 constexpr char kCtrlZ = 26;
-
-struct StepCounters
-{
-    std::array<int, 4> count {};
-    std::array<int, 4> armed {};
-};
-
-StepCounters &steps()
-{
-    static StepCounters counters;
-    return counters;
-}
-
-bool stepFails(FileStep step)
-{
-    StepCounters &s = steps();
-    const auto i = size_t(step);
-    return ++s.count[i] == s.armed[i];
-}
 
 enum class Kind { Missing, Regular, Other, Unknown };
 
@@ -59,6 +46,20 @@ void cutBack(int fd, qint64 size)
     while (::ftruncate(fd, off_t(size)) != 0 && errno == EINTR) { }
 }
 
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 // The file a link finally names, so that the link itself stays in place.
 QString followLinks(const QString &path)
 {
@@ -67,6 +68,93 @@ QString followLinks(const QString &path)
         return path;
     const QString target = info.canonicalFilePath();
     return target.isEmpty() ? info.symLinkTarget() : target;
+}
+
+QByteArray directoryOf(const QByteArray &native)
+{
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
+}
+
+// A new file beside the target, under a name no one else uses: ".rus.dms.Xq3b9Z". The names come
+// from the system, not from a generator whose state a forked process would share.
+int createBeside(const QByteArray &target, mode_t mode, QByteArray &name)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray prefix = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+        const int fd
+            = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool unsupported(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Gives the new file what the old one had besides its content. False when some of it may not be
+// given (the owner, above all, which only root may give away).
+bool keepAttributes(int from, const struct stat &old, int to)
+{
+    struct stat fresh;
+    if (::fstat(to, &fresh) != 0)
+        return false;
+    if ((fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid)
+        && ::fchown(to, old.st_uid, old.st_gid) != 0)
+        return false;
+    // The access list lives among the extended attributes (system.posix_acl_access).
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0 && !unsupported(errno))
+        return false;
+    if (size > 0) {
+        std::vector<char> names(static_cast<size_t>(size));
+        size = ::flistxattr(from, names.data(), names.size());
+        if (size < 0)
+            return false;
+        std::vector<char> value;
+        for (const char *name = names.data(); name < names.data() + size;
+             name += std::strlen(name) + 1) {
+            ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+            if (length >= 0) {
+                value.resize(size_t(length) + 1);
+                length = ::fgetxattr(from, name, value.data(), value.size());
+            }
+            if (length < 0) {
+                if (errno == ENODATA || unsupported(errno))
+                    continue;
+                return false;
+            }
+            if (::fsetxattr(to, name, value.data(), size_t(length), 0) != 0 && !unsupported(errno))
+                return false;
+        }
+    }
+    // Last: a change of owner clears the set-user-ID and set-group-ID bits.
+    return ::fchmod(to, old.st_mode & 07777) == 0;
+}
+
+// A 64-bit digest of a stream of blocks, eight bytes at a time.
+quint64 digestBlock(quint64 h, const char *p, qsizetype n)
+{
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    quint64 tail = 0;
+    std::memcpy(&tail, p, size_t(n));
+    h = (h ^ tail ^ (quint64(n) << 56)) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
 }
 } // namespace
 
@@ -81,7 +169,10 @@ TextReader::OpenResult TextReader::open(const QString &path)
 {
     close();
     m_end = false;
+    m_fileEnded = false;
     m_failed = false;
+    m_digest = 0;
+    m_bytesRead = 0;
     const QByteArray native = QFile::encodeName(path);
     // Looked at before opening, so that opening a FIFO or a device has no effect at all.
     switch (kindOf(native)) {
@@ -118,11 +209,14 @@ bool TextReader::fill()
         if (n > 0) {
             m_pos = 0;
             m_size = n;
+            m_digest = digestBlock(m_digest, m_buffer.get(), n);
+            m_bytesRead += n;
             return true;
         }
         if (n < 0 && errno == EINTR)
             continue;
         m_failed = n < 0;
+        m_fileEnded = n == 0;
         m_end = true;
         m_pos = m_size = 0;
         return false;
@@ -159,6 +253,22 @@ qsizetype TextReader::readLine(char *out, qsizetype maxBytes)
     return n;
 }
 
+void TextReader::skipToEnd()
+{
+    if (m_fd < 0)
+        return;
+    m_pos = m_size;
+    while (fill())
+        m_pos = m_size;
+}
+
+std::optional<quint64> TextReader::digest() const
+{
+    if (!m_fileEnded)
+        return std::nullopt;
+    return digestBlock(m_digest, reinterpret_cast<const char *>(&m_bytesRead), 8);
+}
+
 void TextReader::close()
 {
     if (m_fd >= 0)
@@ -180,29 +290,61 @@ bool TextWriter::open(const QString &path, Mode mode)
         discard();
     m_mode = mode;
     m_failed = false;
+    m_inPlace = false;
     m_endsInsideLine = false;
     m_buffer.clear();
+    m_temporary.clear();
     if (path.isEmpty())
         return false;
 
     if (mode == Mode::Replace) {
-        const QString target = followLinks(path);
-        const QByteArray native = QFile::encodeName(target);
-        const Kind kind = kindOf(native);
+        m_target = QFile::encodeName(followLinks(path));
+        const Kind kind = kindOf(m_target);
         if (kind == Kind::Other || kind == Kind::Unknown)
             return false;
+        int old = -1;
+        struct stat st;
         if (kind == Kind::Regular) {
             // The check the rename would skip: a file that may not be written stays as it is.
-            const int fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-            if (fd < 0)
+            old = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            if (old < 0)
                 return false;
-            ::close(fd);
+            if (::fstat(old, &st) != 0 || !S_ISREG(st.st_mode)) {
+                ::close(old);
+                return false;
+            }
         }
-        m_save = std::make_unique<QSaveFile>(target);
-        m_save->setDirectWriteFallback(true);
-        if (!m_save->open(QIODevice::WriteOnly)) {
-            m_save.reset();
-            return false;
+        // Every other name of the file would keep the old content after a rename.
+        bool inPlace = old >= 0 && st.st_nlink > 1;
+        if (!inPlace) {
+            m_fd = createBeside(m_target, old < 0 ? 0666 : 0600, m_temporary);
+            if (m_fd >= 0 && old >= 0 && !keepAttributes(old, st, m_fd)) {
+                const int error = errno;
+                ::close(m_fd);
+                ::unlink(m_temporary.constData());
+                m_fd = -1;
+                m_temporary.clear();
+                errno = error;
+            }
+            // Only what may not be done is written around: a directory that takes no new file,
+            // an owner that may not be given. Any other failure fails the save rather than give
+            // up its atomicity.
+            if (m_fd < 0) {
+                m_temporary.clear();
+                if (old < 0 || (errno != EACCES && errno != EPERM)) {
+                    if (old >= 0)
+                        ::close(old);
+                    return false;
+                }
+                inPlace = true;
+            }
+        }
+        if (inPlace) {
+            m_inPlace = true;
+            m_fd = old;
+            m_oldSize = st.st_size;
+        } else if (old >= 0) {
+            ::close(old);
         }
         m_open = true;
         return true;
@@ -249,10 +391,10 @@ void TextWriter::write(const char *data, qsizetype size)
         m_buffer.append(data, lf - data);
         m_buffer.append("\r\n", 2);
         data = lf + 1;
-        if (m_buffer.size() >= kWriteBlock && !pushBuffer())
+        if (!m_inPlace && m_buffer.size() >= kWriteBlock && !pushBuffer())
             return;
     }
-    if (m_buffer.size() >= kWriteBlock)
+    if (!m_inPlace && m_buffer.size() >= kWriteBlock)
         pushBuffer();
 }
 
@@ -260,28 +402,10 @@ bool TextWriter::pushBuffer()
 {
     if (m_failed)
         return false;
-    const char *data = m_buffer.constData();
-    qsizetype left = m_buffer.size();
-    while (left > 0) {
-        if (stepFails(FileStep::Write)) {
-            m_failed = true;
-            break;
-        }
-        if (m_mode == Mode::Replace) {
-            if (m_save->write(data, left) != left)
-                m_failed = true;
-            break;
-        }
-        const ssize_t n = ::write(m_fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_failed = true;
-            break;
-        }
-        data += n;
-        left -= n;
-    }
+    if (!m_buffer.isEmpty()
+        && (fileStepFails(FileStep::Write)
+            || !writeAll(m_fd, m_buffer.constData(), m_buffer.size())))
+        m_failed = true;
     m_buffer.clear();
     return !m_failed;
 }
@@ -291,29 +415,57 @@ bool TextWriter::finish()
     if (!m_open)
         return false;
     m_open = false;
+    if (m_mode == Mode::Replace && m_inPlace)
+        return finishInPlace();
     bool ok = pushBuffer();
-
-    if (m_mode == Mode::Replace) {
-        if (ok && (stepFails(FileStep::Flush) || !m_save->flush()))
-            ok = false;
-        // Closing and renaming happen inside commit(); an injected failure of either is undone as
-        // commit() undoes a real one, by dropping the temporary file.
-        if (ok && (stepFails(FileStep::Close) || stepFails(FileStep::Rename)))
-            ok = false;
-        if (!ok)
-            m_save->cancelWriting();
-        const bool committed = m_save->commit();
-        m_save.reset();
-        return ok && committed;
-    }
-
-    if (ok && (stepFails(FileStep::Flush) || ::fsync(m_fd) != 0))
+    if (ok && (fileStepFails(FileStep::Flush) || ::fdatasync(m_fd) != 0))
         ok = false;
-    if (!ok)
+    if (!ok && m_mode == Mode::Append)
         cutBack(m_fd, m_oldSize);
-    const bool closeFails = stepFails(FileStep::Close);
+    const bool closeFails = fileStepFails(FileStep::Close);
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
+    ok = ok && closed && !closeFails;
+    if (m_mode == Mode::Append)
+        return ok;
+
+    if (ok
+        && (fileStepFails(FileStep::Rename)
+            || ::rename(m_temporary.constData(), m_target.constData()) != 0))
+        ok = false;
+    if (!ok) {
+        ::unlink(m_temporary.constData());
+        return false;
+    }
+    // Until the directory is synced, a power cut may bring back the old name.
+    const int directory
+        = ::open(directoryOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = !fileStepFails(FileStep::SyncDirectory) && directory >= 0
+        && (::fsync(directory) == 0 || errno == EINVAL);
+    if (directory >= 0)
+        ::close(directory);
+    return synced;
+}
+
+bool TextWriter::finishInPlace()
+{
+    // Nothing is overwritten until all of the new content is at hand and the room for it is
+    // taken; a file system that cannot reserve room just goes on.
+    const qsizetype size = m_buffer.size();
+    bool ok = !m_failed;
+    if (ok && size > m_oldSize && ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0
+        && !unsupported(errno))
+        ok = false;
+    if (ok && (::lseek(m_fd, 0, SEEK_SET) != 0 || !pushBuffer()))
+        ok = false;
+    if (ok && ::ftruncate(m_fd, off_t(size)) != 0)
+        ok = false;
+    if (ok && (fileStepFails(FileStep::Flush) || ::fdatasync(m_fd) != 0))
+        ok = false;
+    const bool closeFails = fileStepFails(FileStep::Close);
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    m_buffer.clear();
     return ok && closed && !closeFails;
 }
 
@@ -321,29 +473,55 @@ void TextWriter::discard()
 {
     m_open = false;
     m_buffer.clear();
-    if (m_save) {
-        m_save->cancelWriting();
-        m_save->commit();
-        m_save.reset();
-    }
     if (m_fd >= 0) {
-        cutBack(m_fd, m_oldSize);
+        if (m_mode == Mode::Append)
+            cutBack(m_fd, m_oldSize);
         ::close(m_fd);
         m_fd = -1;
     }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
 }
 
-void resetFileSteps()
+FileLock::FileLock(const QString &path)
 {
-    steps() = StepCounters {};
+    const QByteArray native = QFile::encodeName(followLinks(path));
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(1500);
+    for (;;) {
+        int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        struct stat held;
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // A save that held it may have renamed a new file over it meanwhile: lock that one.
+            struct stat named;
+            if (::stat(native.constData(), &named) == 0 && named.st_dev == held.st_dev
+                && named.st_ino == held.st_ino) {
+                m_fd = fd;
+                return;
+            }
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            ::close(fd);
+            return;
+        }
+        ::close(fd);
+        if (Clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
-void failFileStep(FileStep step, int n)
+FileLock::~FileLock()
 {
-    steps().armed[size_t(step)] = n;
-}
-
-int fileStepCount(FileStep step)
-{
-    return steps().count[size_t(step)];
+    if (m_fd >= 0)
+        ::close(m_fd);
 }

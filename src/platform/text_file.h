@@ -4,8 +4,7 @@
 #include <QString>
 
 #include <memory>
-
-class QSaveFile;
+#include <optional>
 
 // Text-mode files. Reading drops every CR wherever it stands, ends the data at the first Ctrl-Z
 // and hands out lines of bounded length; writing turns every LF into CR LF. Only regular files are
@@ -30,10 +29,13 @@ public:
     // Reads the bytes up to and including the next LF, but at most maxBytes of them, counted after
     // dropping CR. Returns how many were stored; 0 only once the data has ended.
     qsizetype readLine(char *buffer, qsizetype maxBytes);
-    // The end of the data was met: a read went past it, reached a Ctrl-Z or failed.
-    bool atEnd() const { return m_end; }
+    // Reads the rest of the file without looking at it, so that digest() covers all of it.
+    void skipToEnd();
     // A read error, not the end of the file, ended the data.
     bool failed() const { return m_failed; }
+    // A digest of every byte of the file, once reading has reached its real end (not a Ctrl-Z,
+    // not an error). Two reads of the same bytes give the same digest.
+    std::optional<quint64> digest() const;
     void close();
 
 private:
@@ -43,7 +45,10 @@ private:
     std::unique_ptr<char[]> m_buffer;
     qsizetype m_pos = 0;
     qsizetype m_size = 0;
+    quint64 m_digest = 0;
+    qint64 m_bytesRead = 0;
     bool m_end = false;
+    bool m_fileEnded = false;
     bool m_failed = false;
 };
 
@@ -51,9 +56,11 @@ class TextWriter
 {
 public:
     enum class Mode {
-        // Replaces the whole file: the new content goes to a temporary file beside it that is then
-        // renamed over it, so the file is always the old content or the new one. Where the
-        // directory takes no new file but the file may be written, it is rewritten in place.
+        // Replaces the whole file: the new content goes to a temporary file beside it, which gets
+        // the file's owner, group, mode and extended attributes and is then renamed over it, so
+        // the file is always the old content or the new one. Where that cannot keep the file as
+        // it was (its owner cannot be given, it has more than one name, or the directory takes no
+        // new file), the file is rewritten in place, once all of the new content is at hand.
         Replace,
         // Adds to the end, creating the file when it is missing. A failure cuts the file back to
         // the length it had, so it never keeps half an addition.
@@ -70,31 +77,47 @@ public:
     bool open(const QString &path, Mode mode);
     // Append only: the file is not empty and its last byte is not LF.
     bool endsInsideLine() const { return m_endsInsideLine; }
+    // Replace only: the file is rewritten in place rather than replaced.
+    bool inPlace() const { return m_inPlace; }
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
     void write(const char *data, qsizetype size);
-    // Writes out what is buffered, closes and, for a replace, puts the new file in place. False
-    // when anything failed since open; the file then holds its former content, except where a
-    // replace had to write in place. An unfinished writer discards its work the same way.
+    // Writes out what is buffered, syncs, closes and, for a replace, puts the new file in place
+    // and syncs its directory. False when anything failed since open; the file then holds its
+    // former content, except where a replace had to write in place. An unfinished writer
+    // discards its work the same way.
     bool finish();
 
 private:
     bool pushBuffer();
+    bool finishInPlace();
     void discard();
 
     Mode m_mode = Mode::Replace;
-    std::unique_ptr<QSaveFile> m_save;
     int m_fd = -1;
+    QByteArray m_target; // replace: the file that is replaced
+    QByteArray m_temporary; // replace: the new file beside it, until it is renamed
     qint64 m_oldSize = 0;
     QByteArray m_buffer;
     bool m_open = false;
     bool m_failed = false;
+    bool m_inPlace = false;
     bool m_endsInsideLine = false;
 };
 
-// Test seam: the steps a TextWriter takes, counted since the last reset. An armed step fails as
-// the system call would, once; the writer then handles it as a real failure.
-enum class FileStep { Write, Flush, Close, Rename };
-void resetFileSteps();
-// The n-th step of that kind from the last reset on fails (n counted from 1; 0 disarms).
-void failFileStep(FileStep step, int n);
-int fileStepCount(FileStep step);
+// An advisory lock on a file (flock), held for the life of the object, so that two processes do
+// not interleave their read-modify-write of it. The kernel drops it when the process dies. A lock
+// that another process holds is waited for a moment only: after that, the work goes on without
+// it rather than hang the window. A missing file is not locked.
+class FileLock
+{
+public:
+    explicit FileLock(const QString &path);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};

@@ -100,3 +100,12 @@ QByteArray toAnsi(const QString &text)
     bytes.truncate(out - bytes.data());
     return bytes;
 }
+
+bool fitsAnsi(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char('?') && encodeChar(c.unicode()) == '?')
+            return false;
+    }
+    return true;
+}

@@ -23,3 +23,5 @@ inline QString fromAnsi(const QByteArray &bytes)
     return fromAnsi(bytes.constData(), bytes.size());
 }
 QByteArray toAnsi(const QString &text);
+// Every character of the text is one that Windows-1251 holds.
+bool fitsAnsi(const QString &text);

@@ -141,8 +141,26 @@ std::string loadedRows(int currencyIndex)
 QString entryNames(const QString &directory)
 {
     return QDir(directory)
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
         .join(QLatin1Char(','));
+}
+
+bool makeThing(Thing thing, const QString &path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    switch (thing) {
+    case Thing::Nothing:
+        return true;
+    case Thing::Directory:
+        return ::mkdir(target.constData(), 0755) == 0;
+    case Thing::Fifo:
+        return ::mkfifo(target.constData(), 0644) == 0;
+    case Thing::LinkToDevZero:
+        return ::symlink("/dev/zero", target.constData()) == 0;
+    case Thing::DanglingLink:
+        return ::symlink("no-such-file", target.constData()) == 0;
+    }
+    return false;
 }
 
 std::string oldContent()
@@ -232,15 +250,19 @@ ChildResult runInChild(const std::function<std::string()> &body, int deadlineSec
     return {true, text};
 }
 
+UserIds nobodyIds()
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        throw ChildSetupError("there is no user nobody to run as");
+    return {nobody->pw_uid, nobody->pw_gid};
+}
+
 void dropPrivileges()
 {
     if (::geteuid() != 0)
         return;
-    const passwd *nobody = ::getpwnam("nobody");
-    if (!nobody)
-        throw ChildSetupError("there is no user nobody to run as");
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
+    const auto [uid, gid] = nobodyIds();
     if (::setgroups(0, nullptr) != 0)
         throw ChildSetupError(errorText("setgroups"));
     if (::setgid(gid) != 0)

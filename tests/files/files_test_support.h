@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 class ValueList;
 
 // The messages the operations show, spelled out here so that a changed text fails the cases.
@@ -49,8 +51,13 @@ std::string fillNumbered(ValueList &list, const char *prefix, int count);
 std::string joined(const QStringList &messages);
 // Loads the file of the currency into a new list, expecting it to load, and gives its rows.
 std::string loadedRows(int currencyIndex);
-// The names in the directory but "." and "..", sorted, joined by ",".
+// The names in the directory but "." and "..", hidden ones too, sorted, joined by ",".
 QString entryNames(const QString &directory = QStringLiteral("."));
+
+// What can stand where a denomination file is looked for, made at a path by makeThing (false when
+// it could not be made).
+enum class Thing { Nothing, Directory, Fifo, LinkToDevZero, DanglingLink };
+bool makeThing(Thing thing, const QString &path);
 
 // A file of 100 lines, "old 0" to "old 99", for a case to replace or to keep.
 std::string oldContent();
@@ -72,6 +79,14 @@ struct ChildResult
 // Runs the body in a forked child process and returns what it returned. A child that throws,
 // crashes or outlives the deadline is a failure, with the reason in text.
 ChildResult runInChild(const std::function<std::string()> &body, int deadlineSeconds = 30);
+
+// The user nobody's user and group (throws ChildSetupError when there is no such user).
+struct UserIds
+{
+    uid_t user;
+    gid_t group;
+};
+UserIds nobodyIds();
 
 // In a child: from root, becomes the user nobody for good (throws when that fails). A process
 // that is not root has no privileges to drop and stays as it is.

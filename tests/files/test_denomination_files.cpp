@@ -101,8 +101,6 @@ TEST_F(DenominationFiles, LoadAddsToWhatTheListHolds)
 
 // ---- Loading what is not a readable file: the message, and the list as the caller left it.
 
-enum class Thing { Nothing, Directory, Fifo, LinkToDevZero, DanglingLink };
-
 struct RefusedLoadCase
 {
     const char *name;
@@ -124,23 +122,7 @@ class RefusedLoad : public FilesTest, public testing::WithParamInterface<Refused
 TEST_P(RefusedLoad, ShowsTheMessageAndLeavesTheList)
 {
     const RefusedLoadCase &c = GetParam();
-    const QByteArray target = QFile::encodeName(path("rus.dms"));
-    switch (c.thing) {
-    case Thing::Nothing:
-        break;
-    case Thing::Directory:
-        ASSERT_EQ(::mkdir(target.constData(), 0755), 0);
-        break;
-    case Thing::Fifo:
-        ASSERT_EQ(::mkfifo(target.constData(), 0644), 0);
-        break;
-    case Thing::LinkToDevZero:
-        ASSERT_EQ(::symlink("/dev/zero", target.constData()), 0);
-        break;
-    case Thing::DanglingLink:
-        ASSERT_EQ(::symlink("no-such-file", target.constData()), 0);
-        break;
-    }
+    ASSERT_TRUE(makeThing(c.thing, path("rus.dms")));
     // In a child, so that a FIFO or a device read forever fails the case instead of hanging it.
     const ChildResult child = runInChild(
         [&] {
@@ -289,7 +271,7 @@ TEST_F(DenominationFiles, OtherIndexesTouchNothing)
         EXPECT_EQ(DenominationFilePath(index), QString()) << index;
         ValueList list;
         list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
-        EXPECT_EQ(LoadDenominationFile(index, list), LoadResult::NoFile) << index;
+        EXPECT_EQ(LoadDenominationFile(index, list), LoadResult::NoCurrency) << index;
         AppendDenomination(index, QStringLiteral("7"));
         SaveDenominationFile(index, list);
         EXPECT_EQ(rows(list), "5=3") << index;

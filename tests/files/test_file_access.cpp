@@ -30,8 +30,10 @@ const char *resultName(LoadResult result)
         return "Missing";
     case LoadResult::Unreadable:
         return "Unreadable";
-    case LoadResult::NoFile:
-        return "NoFile";
+    case LoadResult::NoCurrency:
+        return "NoCurrency";
+    case LoadResult::NotLoaded:
+        return "NotLoaded";
     }
     return "?";
 }

@@ -1,17 +1,17 @@
 #include "denomination_files.h"
+#include "file_steps.h"
 #include "files_test_support.h"
 #include "text_file.h"
 #include "value_list.h"
 
 #include <QDir>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +30,8 @@ const char *stepName(FileStep step)
         return "close";
     case FileStep::Rename:
         return "rename";
+    case FileStep::SyncDirectory:
+        return "directory sync";
     }
     return "?";
 }
@@ -109,8 +111,30 @@ TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
 INSTANTIATE_TEST_SUITE_P(FileReliability, InjectedFault, testing::Values(Op::Save, Op::Append),
     [](const auto &info) { return std::string(info.param == Op::Save ? "Save" : "Append"); });
 
+// The saving child tells each step it takes (each block written, the sync, the close, the
+// rename, the directory's sync) and waits for a go before it takes it; the parent picks one of
+// them and kills the child right after its go. So the kills spread over every stage of a save
+// however fast the machine is, each landing somewhere between one step and the next.
+int g_progress = -1;
+int g_go = -1;
+
+void tellAndWait(FileStep step)
+{
+    const char told = char('0' + int(step));
+    char go = 0;
+    if (::write(g_progress, &told, 1) != 1 || ::read(g_go, &go, 1) != 1)
+        ::_exit(4);
+}
+
 class KilledSave : public FilesTest
-{ };
+{
+protected:
+    void TearDown() override
+    {
+        resetFileSteps();
+        FilesTest::TearDown();
+    }
+};
 
 TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
 {
@@ -121,59 +145,76 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     const std::string firstBytes = fillNumbered(first, "", kRows);
     const std::string secondBytes = fillNumbered(second, "1,", kRows);
 
-    // One save in a child, as the killed ones run, sets the range of the moments to kill at: most
-    // kills land in the middle of the child's first save, the rest after its rename.
-    std::fflush(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t timed = ::fork();
-    ASSERT_GE(timed, 0);
-    if (timed == 0) {
-        SaveDenominationFile(0, second);
-        ::_exit(0);
-    }
-    int timedStatus = 0;
-    ASSERT_EQ(::waitpid(timed, &timedStatus, 0), timed);
-    const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - start);
+    // The steps of one save, counted here; the child saves the second list, then the first.
+    writeFile("rus.dms", firstBytes);
+    resetFileSteps();
+    SaveDenominationFile(0, second);
+    int stepsPerSave = 0;
+    for (FileStep step : {FileStep::Write, FileStep::Flush, FileStep::Close, FileStep::Rename,
+             FileStep::SyncDirectory})
+        stepsPerSave += fileStepCount(step);
+    resetFileSteps();
     ASSERT_EQ(readFile("rus.dms"), secondBytes);
-    SaveDenominationFile(0, first);
-    ASSERT_EQ(readFile("rus.dms"), firstBytes);
+    ASSERT_GE(stepsPerSave, 5);
     ASSERT_EQ(joined(m_messages), "");
 
     const unsigned seed = std::random_device {}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long> moment(0, 3 * long(oneSave.count()) / 2);
+    // 0: before the first step; n: right after the go for the n-th step of the two saves.
+    std::uniform_int_distribution<int> moment(0, 2 * stepsPerSave);
     int firstSeen = 0;
     int secondSeen = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         // The old content before each kill, so that what the file holds shows where it landed.
         writeFile("rus.dms", firstBytes);
+        int progress[2];
+        int go[2];
+        ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::alarm(30);
+            g_progress = progress[1];
+            g_go = go[0];
+            observeFileSteps(tellAndWait);
             for (;;) {
                 SaveDenominationFile(0, second);
                 SaveDenominationFile(0, first);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::close(progress[1]);
+        ::close(go[0]);
+        const int target = moment(random);
+        bool lost = false;
+        for (int step = 0; step < target; ++step) {
+            char told = 0;
+            const char next = 'g';
+            if (::read(progress[0], &told, 1) != 1 || ::write(go[1], &next, 1) != 1) {
+                lost = true;
+                break;
+            }
+        }
         ::kill(pid, SIGKILL);
+        ::close(progress[0]);
+        ::close(go[1]);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(lost) << "the saving process stopped telling its steps, kill " << kill;
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the saving process ended by itself, kill " << kill;
         const std::string state = fileState(readFile("rus.dms"), firstBytes, secondBytes);
-        ASSERT_NE(state.rfind("a mix", 0), 0u) << state << " after kill " << kill;
+        ASSERT_NE(state.rfind("a mix", 0), 0u)
+            << state << " after kill " << kill << " at step " << target;
         ++(state == "old" ? firstSeen : secondSeen);
     }
-    const QStringList left = QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    std::printf("%d kills survived (one save takes ~%lld us): %d times the first list, %d times "
-                "the second; %lld file(s) left in the directory\n",
-        kKills, static_cast<long long>(oneSave.count()), firstSeen, secondSeen,
-        static_cast<long long>(left.size()));
+    const QStringList left
+        = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    std::printf("%d kills survived (%d steps a save): %d times the first list, %d times the "
+                "second; %lld file(s) left in the directory\n",
+        kKills, stepsPerSave, firstSeen, secondSeen, static_cast<long long>(left.size()));
     // Both outcomes, or the kills never landed on both sides of a rename.
     EXPECT_GT(firstSeen, 0);
     EXPECT_GT(secondSeen, 0);

@@ -136,7 +136,6 @@ INSTANTIATE_TEST_SUITE_P(HostileFiles, RandomContent, testing::ValuesIn(kRandomC
 
 // ---- Writing to what is not a regular file.
 
-enum class Thing { Fifo, Directory, LinkToDevZero };
 enum class Op { Append, Save };
 
 struct TargetCase
@@ -162,17 +161,7 @@ TEST_P(NotAFile, IsRefusedAndLeftAsItWas)
 {
     const TargetCase &c = GetParam();
     const QByteArray target = QFile::encodeName(path("ue.dms"));
-    switch (c.thing) {
-    case Thing::Fifo:
-        ASSERT_EQ(::mkfifo(target.constData(), 0644), 0);
-        break;
-    case Thing::Directory:
-        ASSERT_EQ(::mkdir(target.constData(), 0755), 0);
-        break;
-    case Thing::LinkToDevZero:
-        ASSERT_EQ(::symlink("/dev/zero", target.constData()), 0);
-        break;
-    }
+    ASSERT_TRUE(makeThing(c.thing, path("ue.dms")));
     const ChildResult child = runInChild(
         [&] {
             ValueList list;
@@ -199,6 +188,8 @@ TEST_P(NotAFile, IsRefusedAndLeftAsItWas)
         EXPECT_TRUE(S_ISLNK(st.st_mode));
         EXPECT_EQ(QFileInfo(path("ue.dms")).symLinkTarget(), QStringLiteral("/dev/zero"));
         break;
+    default:
+        ADD_FAILURE() << "no such case";
     }
 }
 

@@ -25,9 +25,11 @@
 namespace {
 
 // How a denomination gets into the list: a line of rus.dms, loaded when the window is first
-// shown, or a paste into the box of the Add button (Windows-1251 holds no Hebrew, no combining
-// marks and no direction controls, and a file line is cut into pieces of 79 bytes).
-enum class Source { File, Added };
+// shown, or a paste into the box of the Add button (a file line is cut into pieces of 79 bytes).
+// Windows-1251 holds no Hebrew, no combining marks and no direction controls, so the box refuses
+// them: such a text is put into the grid the way the Add button puts its text, after the box has
+// been seen to refuse it.
+enum class Source { File, Added, RefusedThenInserted };
 
 struct HostileCase
 {
@@ -61,12 +63,13 @@ const HostileCase kHostileCases[] = {
     {"LongMarkedUpText", QStringLiteral("<u>") + repeated(u'Ж', 248) + QStringLiteral("</u>"),
         Source::Added, QStringLiteral("<u>") + repeated(u'Ж', 248) + QStringLiteral("</u>"),
         QStringLiteral("0")},
-    {"RightToLeft", QStringLiteral("מאה 100 שקל"), Source::Added, QStringLiteral("מאה 100 שקל"),
-        QStringLiteral("0")},
-    {"DirectionOverride", QStringLiteral("\u202E100 <b>"), Source::Added,
+    {"RightToLeft", QStringLiteral("מאה 100 שקל"), Source::RefusedThenInserted,
+        QStringLiteral("מאה 100 שקל"), QStringLiteral("0")},
+    {"DirectionOverride", QStringLiteral("\u202E100 <b>"), Source::RefusedThenInserted,
         QStringLiteral("\u202E100 <b>"), QStringLiteral("0")},
     {"CombiningMarks", QStringLiteral("5") + repeated(u'\u0301', 40) + QStringLiteral("0\u0336"),
-        Source::Added, QStringLiteral("5") + repeated(u'\u0301', 40) + QStringLiteral("0\u0336"),
+        Source::RefusedThenInserted,
+        QStringLiteral("5") + repeated(u'\u0301', 40) + QStringLiteral("0\u0336"),
         QStringLiteral("0")},
 };
 
@@ -117,6 +120,26 @@ protected:
         showWindow();
         if (c.source == Source::Added)
             addByPaste(c.text);
+        if (c.source == Source::RefusedThenInserted) {
+            refusePaste(c.text);
+            if (HasFatalFailure())
+                return;
+            grid()->insertRow(c.text, QStringLiteral("0"), true);
+        }
+    }
+
+    void refusePaste(const QString &text)
+    {
+        answerAdd([&](InputBox &box) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(box.lineEdit(), Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(box.lineEdit()->text(), QStringLiteral("0")) << "the paste was taken";
+            QTest::keyClick(box.lineEdit(), Qt::Key_Escape);
+        });
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+        ASSERT_EQ(readFile("rus.dms"), QByteArray()) << "the cancelled box appended";
     }
 
     void addByPaste(const QString &text)

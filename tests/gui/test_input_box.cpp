@@ -111,6 +111,18 @@ const AnswerCase kAnswerCases[] = {
     // A Ctrl-Z would end the file for every later read.
     {"PasteWithCtrlZIsRefused", pasteThenEnter("12\x1a"), kDefault},
     {"PasteWithTabIsRefused", pasteThenEnter("1\t2"), kDefault},
+    // The file would receive "?" for a character that Windows-1251 does not hold.
+    {"TypedCharactersOutsideTheCodePageAreRefused", typeThenEnter(QStringLiteral("5€ 日本")),
+        QStringLiteral("5€ ")},
+    {"TypedCharacterOutsideTheBasicPlaneIsRefused", typeThenEnter(QString::fromUtf8("5\U0001F4B0")),
+        QStringLiteral("5")},
+    {"TypedLatinAccentIsRefused", typeThenEnter(QStringLiteral("café")), QStringLiteral("caf")},
+    {"PasteWithACharacterOutsideTheCodePageIsRefusedWhole", pasteThenEnter("5€ 日本"), kDefault},
+    {"PasteOfAnEmojiIsRefusedWhole", pasteThenEnter("\U0001F4B0"), kDefault},
+    {"TypedEuroNumeroAndCyrillicAreKept", typeThenEnter(QStringLiteral("5€ №1 ЁжИк")),
+        QStringLiteral("5€ №1 ЁжИк")},
+    {"PasteOfEuroNumeroAndCyrillicIsTaken", pasteThenEnter("€ № руб ґ"),
+        QStringLiteral("€ № руб ґ")},
     {"EscCancels",
         [](InputBox &) {
             typeOnFocus("500");

@@ -43,3 +43,56 @@ TEST(CaseFold, EqualIgnoringCase)
     EXPECT_NE(caseFoldKey(QStringLiteral("0,5")), caseFoldKey(QStringLiteral("0.5")));
     EXPECT_NE(caseFoldKey(QStringLiteral(" 5")), caseFoldKey(QStringLiteral("5")));
 }
+
+struct FitsCase
+{
+    const char *name;
+    const char *utf8;
+    bool fits;
+};
+
+const FitsCase kFitsCases[] = {
+    {"Empty", "", true},
+    {"DigitsAndComma", "1,5", true},
+    {"QuestionMarkItself", "5?", true},
+    {"CyrillicBothCases", "ЁлкаЯЖ", true},
+    {"EuroAndNumeroSign", "5€ №", true},
+    {"UkrainianLetters", "ґЄіїў", true},
+    {"NoBreakSpaceAndQuotes", "\u00A0«»„“", true},
+    {"ControlCharactersAreCharactersOfTheCodePage", "1\t2\x1a", true},
+    {"Kanji", "5€ 日本", false},
+    {"LatinWithAccent", "café", false},
+    {"PoundSign", "£5", false},
+    {"EmojiOutsideTheBasicPlane", "5\U0001F4B0", false},
+};
+
+class Fits : public testing::TestWithParam<FitsCase>
+{ };
+
+TEST_P(Fits, TellsWhatTheCodePageHolds)
+{
+    const FitsCase &c = GetParam();
+    const QString text = QString::fromUtf8(c.utf8);
+    EXPECT_EQ(fitsAnsi(text), c.fits);
+    // What fits comes back from the file unchanged; what does not, does not.
+    EXPECT_EQ(fromAnsi(toAnsi(text)) == text, c.fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ansi, Fits, testing::ValuesIn(kFitsCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Ansi, ExactlyTheCharactersOfTheBytesFit)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString ofBytes = fromAnsi(all);
+    int fitting = 0;
+    for (int u = 0; u <= 0xFFFF; ++u) {
+        const QString one = QChar(char16_t(u));
+        const bool fits = fitsAnsi(one);
+        fitting += fits;
+        EXPECT_EQ(fits, ofBytes.contains(one)) << "U+" << std::hex << u;
+    }
+    EXPECT_EQ(fitting, 256);
+}

@@ -1,0 +1,451 @@
+#include "denomination_files.h"
+#include "file_steps.h"
+#include "files_test_support.h"
+#include "text_file.h"
+#include "value_list.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace std::string_literals;
+
+// The file is shared: another window of the program, or an editor, may change it between this
+// window's load and its save; the save keeps what they added. And the file stays the file it
+// was: its owner, group, mode, extended attributes and other names.
+
+namespace {
+// What happens to the file between this window's load and its save.
+enum class Meanwhile {
+    Nothing,
+    OtherWindowAppends, // each of `other` appended, as a second window adds them
+    Rewritten, // the file's bytes become `other[0]`, as an editor writes them
+    BecomesADirectory,
+};
+
+struct SharingCase
+{
+    const char *name;
+    std::string loaded; // the file when this window loads it
+    std::vector<std::string> deleted; // denominations this window deletes from its list
+    std::vector<std::string> added; // what this window adds, as «Добавить...» does
+    Meanwhile meanwhile;
+    std::vector<std::string> other;
+    std::string saved; // the file after this window's save
+    std::string messages;
+};
+
+const std::string k100And50 = "100\r\n50\r\n";
+
+const SharingCase kSharingCases[] = {
+    {"UnchangedFileHoldsTheList", k100And50, {}, {}, Meanwhile::Nothing, {}, k100And50, ""},
+    {"OtherWindowsAdditionIsKept", k100And50, {}, {"A1"}, Meanwhile::OtherWindowAppends, {"B1"},
+        "100\r\n50\r\nA1\r\nB1\r\n", ""},
+    {"AdditionsOfTheOtherWindowKeepTheFilesOrder", k100And50, {}, {}, Meanwhile::OtherWindowAppends,
+        {"7", "3", "5"}, "100\r\n50\r\n7\r\n3\r\n5\r\n", ""},
+    {"LineAddedByHandIsKept", k100And50, {}, {}, Meanwhile::Rewritten, {"100\n50\n20\n"},
+        "100\r\n50\r\n20\r\n", ""},
+    {"LineAddedByHandWithoutLineEndIsKept", k100And50, {}, {}, Meanwhile::Rewritten,
+        {"100\r\n50\r\n20"}, "100\r\n50\r\n20\r\n", ""},
+    {"LetterCaseOfALineOnScreenAddsNothing", "Ab\r\n5\r\n", {}, {}, Meanwhile::OtherWindowAppends,
+        {"aB", "AB"}, "Ab\r\n5\r\n", ""},
+    {"CyrillicLetterCaseAddsNothing", "\xD0\xD3\xC1\r\n", {}, {}, Meanwhile::OtherWindowAppends,
+        {"руб"}, "\xD0\xD3\xC1\r\n", ""},
+    // Line ends, letter case and repeats: the same denominations, so the list alone is written.
+    {"SameDenominationsWrittenOtherwiseAddNothing", "Ab\r\n100\r\n", {}, {}, Meanwhile::Rewritten,
+        {"aB\n100\n100\r\nAB\r\r\n"}, "Ab\r\n100\r\n", ""},
+    {"DeletedDenominationStaysDeleted", "100\r\n50\r\n10\r\n", {"50"}, {}, Meanwhile::Nothing, {},
+        "100\r\n10\r\n", ""},
+    {"DeletedDenominationStaysDeletedBesideAnAddition", "100\r\n50\r\n10\r\n", {"50"}, {},
+        Meanwhile::OtherWindowAppends, {"5"}, "100\r\n10\r\n5\r\n", ""},
+    // The other window found it deleted here and added it back: it was loaded, so it stays out.
+    {"DeletedDenominationAddedAgainElsewhereStaysDeleted", "100\r\n50\r\n", {"50"}, {},
+        Meanwhile::OtherWindowAppends, {"50"}, "100\r\n", ""},
+    {"DenominationThisWindowAddedAndDeletedStaysDeleted", k100And50, {"9"}, {"9"},
+        Meanwhile::Nothing, {}, k100And50, ""},
+    {"BothWindowsAddingTheSameIsWrittenOnce", k100And50, {}, {"7"}, Meanwhile::OtherWindowAppends,
+        {"7"}, "100\r\n50\r\n7\r\n", ""},
+    {"RepeatedAdditionElsewhereIsWrittenOnce", k100And50, {}, {}, Meanwhile::OtherWindowAppends,
+        {"8", "8", "8"}, "100\r\n50\r\n8\r\n", ""},
+    {"FileShrunkElsewhereGetsTheRowsOnScreen", k100And50, {}, {"A1"}, Meanwhile::Rewritten,
+        {"100\r\n"}, "100\r\n50\r\nA1\r\n", ""},
+    {"EmptiedFileGetsTheRowsOnScreen", k100And50, {}, {}, Meanwhile::Rewritten, {""}, k100And50,
+        ""},
+    // Read back as the list reads it: the text before "=" is the denomination.
+    {"LineWithEqualsAddsItsDenomination", k100And50, {}, {}, Meanwhile::OtherWindowAppends,
+        {"300=2"}, "100\r\n50\r\n300\r\n", ""},
+    {"LineWithEqualsOfAKnownDenominationAddsNothing", k100And50, {}, {},
+        Meanwhile::OtherWindowAppends, {"50=2"}, k100And50, ""},
+    {"LongLineAddsItsPieces", k100And50, {}, {}, Meanwhile::OtherWindowAppends,
+        {std::string(100, '7')},
+        k100And50 + std::string(79, '7') + "\r\n"
+            + "7777777777777777777"
+              "77\r\n",
+        ""},
+    {"ZeroByteEndsTheAddedText", k100And50, {}, {}, Meanwhile::Rewritten,
+        {k100And50 + "9\0xy\r\n"s}, k100And50 + "9\r\n", ""},
+    {"EmptyLineAddsNothing", k100And50, {}, {}, Meanwhile::Rewritten, {k100And50 + "\r\n"},
+        k100And50, ""},
+    {"TextAfterCtrlZIsNotADenomination", k100And50, {}, {}, Meanwhile::Rewritten,
+        {k100And50 + "\x1A" + "6\r\n"}, k100And50, ""},
+    {"FileReplacedByADirectoryIsRefused", k100And50, {}, {"A1"}, Meanwhile::BecomesADirectory, {},
+        "", kCannotCreate},
+};
+
+class Sharing : public FilesTest, public testing::WithParamInterface<SharingCase>
+{
+protected:
+    int rowOf(const ValueList &list, const std::string &key) const
+    {
+        for (int row = 1; row < list.rowCount(); ++row) {
+            if (list.key(row) == QString::fromStdString(key))
+                return row;
+        }
+        return -1;
+    }
+};
+
+TEST_P(Sharing, SaveKeepsWhatOthersAdded)
+{
+    const SharingCase &c = GetParam();
+    writeFile("rus.dms", c.loaded);
+    ValueList list;
+    KnownDenominations known;
+    ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Loaded);
+    for (const std::string &text : c.added) {
+        list.insertRow(QString::fromStdString(text), QStringLiteral("0"), true);
+        AppendDenomination(0, QString::fromStdString(text), &known);
+    }
+    for (const std::string &key : c.deleted) {
+        const int row = rowOf(list, key);
+        ASSERT_GT(row, 0) << key << " is not in the list";
+        list.deleteRow(row);
+    }
+    switch (c.meanwhile) {
+    case Meanwhile::Nothing:
+        break;
+    case Meanwhile::OtherWindowAppends:
+        for (const std::string &text : c.other)
+            AppendDenomination(0, QString::fromStdString(text));
+        break;
+    case Meanwhile::Rewritten:
+        writeFile("rus.dms", c.other.at(0));
+        break;
+    case Meanwhile::BecomesADirectory:
+        ASSERT_TRUE(QFile::remove(path("rus.dms")));
+        ASSERT_TRUE(QDir().mkdir(QStringLiteral("rus.dms")));
+        break;
+    }
+    SaveDenominationFile(0, list, &known);
+    EXPECT_EQ(joined(m_messages), c.messages);
+    if (c.meanwhile == Meanwhile::BecomesADirectory) {
+        EXPECT_TRUE(QFileInfo(path("rus.dms")).isDir());
+        EXPECT_EQ(entryNames(path("rus.dms")), QString());
+    } else {
+        EXPECT_EQ(readFile("rus.dms"), c.saved);
+    }
+    EXPECT_EQ(entryNames(), QStringLiteral("rus.dms"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedFiles, Sharing, testing::ValuesIn(kSharingCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Files that have not changed since the load: the save with what the window knows writes the
+// very bytes of a save of the list alone, whatever the file held.
+struct UnchangedCase
+{
+    const char *name;
+    std::string bytes;
+};
+
+const UnchangedCase kUnchangedCases[] = {
+    {"Empty", ""},
+    {"WrittenByTheProgram", "5000\r\n1000\r\n500\r\n"},
+    {"RepeatsCaseAndLineEnds", "Ab\nab\r\n5\r\n5\rAB\r\n"},
+    {"LastLineWithoutLineEnd", "100\r\n50"},
+    {"EqualsLines", "100=5\r\n100=5\r\n100\r\n"},
+    {"LongLineAndZeroByte", std::string(200, '4') + "\r\n12\0 34\r\n"s},
+    {"CtrlZInTheMiddle",
+        "100\r\n\x1A"
+        "50\r\n"},
+    {"OnlyEmptyLines", "\r\n\r\n"},
+};
+
+class Unchanged : public FilesTest, public testing::WithParamInterface<UnchangedCase>
+{ };
+
+TEST_P(Unchanged, FileIsSavedAsWithoutSharing)
+{
+    const UnchangedCase &c = GetParam();
+    std::string alone;
+    for (const bool sharing : {false, true}) {
+        writeFile("rus.dms", c.bytes);
+        ValueList list;
+        KnownDenominations known;
+        ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Loaded);
+        SaveDenominationFile(0, list, sharing ? &known : nullptr);
+        if (sharing)
+            EXPECT_EQ(readFile("rus.dms"), alone);
+        else
+            alone = readFile("rus.dms");
+    }
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedFiles, Unchanged, testing::ValuesIn(kUnchangedCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- The lock that append and save take around their read-modify-write.
+
+int openForLock(const QString &file)
+{
+    return ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+TEST_F(Sharing, LockIsExclusiveWhileHeldAndGoneAfter)
+{
+    writeFile("rus.dms", k100And50);
+    const int other = openForLock(path("rus.dms"));
+    ASSERT_GE(other, 0);
+    {
+        const FileLock lock(path("rus.dms"));
+        ASSERT_TRUE(lock.held());
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+    }
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+}
+
+TEST_F(Sharing, LockHeldElsewhereIsWaitedForAMomentOnly)
+{
+    writeFile("rus.dms", k100And50);
+    const int other = openForLock(path("rus.dms"));
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    // In a child with a deadline, so that a lock waited for forever fails the case.
+    const ChildResult child = runInChild(
+        [&] {
+            const bool held = FileLock(path("rus.dms")).held();
+            AppendDenomination(0, QStringLiteral("7"));
+            ValueList list;
+            list.insertRow(QStringLiteral("3"), QStringLiteral("0"), true);
+            SaveDenominationFile(1, list);
+            return std::string(held ? "held" : "not held") + ";" + joined(m_messages);
+        },
+        20);
+    ::close(other);
+    ASSERT_TRUE(child.ok) << child.text;
+    EXPECT_EQ(child.text, "not held;");
+    EXPECT_EQ(readFile("rus.dms"), k100And50 + "7\r\n");
+    EXPECT_EQ(readFile("ue.dms"), "3\r\n");
+}
+
+TEST_F(Sharing, MissingFileIsNotLocked)
+{
+    EXPECT_FALSE(FileLock(path("rus.dms")).held());
+    EXPECT_EQ(entryNames(), QString());
+}
+
+// ---- The file stays the file it was.
+
+struct FileIdentity
+{
+    dev_t device;
+    ino_t inode;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    nlink_t links;
+};
+
+FileIdentity identityOf(const QString &file)
+{
+    struct stat st
+    { };
+    EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+    return {st.st_dev, st.st_ino, st.st_uid, st.st_gid, mode_t(st.st_mode & 07777), st.st_nlink};
+}
+
+std::optional<std::string> attribute(const QString &file, const char *name)
+{
+    char value[256];
+    const ssize_t n = ::getxattr(QFile::encodeName(file).constData(), name, value, sizeof value);
+    if (n < 0)
+        return std::nullopt;
+    return std::string(value, size_t(n));
+}
+
+// An access list that also lets the user nobody read the file, in the kernel's own format.
+std::string accessListForNobody(uid_t nobody)
+{
+    struct Entry
+    {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    const Entry entries[] = {
+        {0x01, 6, kNone}, {0x02, 4, nobody}, {0x04, 4, kNone}, {0x10, 4, kNone}, {0x20, 0, kNone}};
+    std::string bytes(4, '\0');
+    const std::uint32_t version = 2;
+    bytes.replace(0, 4, reinterpret_cast<const char *>(&version), 4);
+    for (const Entry &e : entries)
+        bytes.append(reinterpret_cast<const char *>(&e), sizeof e);
+    return bytes;
+}
+
+using Ownership = FilesTest;
+
+TEST_F(Ownership, FileOfAnotherUserSavedByRootKeepsOwnerGroupModeAndAttributes)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "giving a file to another user needs root";
+    const UserIds nobody = nobodyIds();
+    writeFile("rus.dms", k100And50);
+    const QByteArray file = QFile::encodeName(path("rus.dms"));
+    ASSERT_EQ(::chown(file.constData(), nobody.user, nobody.group), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0640), 0);
+    const bool attributes = ::setxattr(file.constData(), "user.tallivo", "kept", 4, 0) == 0;
+    const std::string acl = accessListForNobody(nobody.user);
+    const bool acls
+        = ::setxattr(file.constData(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    if (!attributes || !acls)
+        std::printf("this file system takes no %s: only owner, group and mode are checked\n",
+            attributes ? "access lists" : "extended attributes");
+    const FileIdentity before = identityOf(path("rus.dms"));
+
+    ValueList list;
+    fillKeys(list, {"7", "3"});
+    SaveDenominationFile(0, list);
+    EXPECT_EQ(joined(m_messages), "");
+    EXPECT_EQ(readFile("rus.dms"), "7\r\n3\r\n");
+    const FileIdentity after = identityOf(path("rus.dms"));
+    EXPECT_NE(after.inode, before.inode) << "the file was not replaced by a new one";
+    EXPECT_EQ(after.owner, nobody.user);
+    EXPECT_EQ(after.group, nobody.group);
+    EXPECT_EQ(after.mode, before.mode);
+    if (attributes) {
+        EXPECT_EQ(attribute(path("rus.dms"), "user.tallivo"), std::optional<std::string>("kept"));
+    }
+    if (acls) {
+        EXPECT_EQ(attribute(path("rus.dms"), "system.posix_acl_access"), acl);
+    }
+    EXPECT_EQ(entryNames(), QStringLiteral("rus.dms"));
+}
+
+TEST_F(Ownership, FileWithASecondNameShowsTheNewListThroughBoth)
+{
+    writeFile("rus.dms", k100And50);
+    ASSERT_EQ(::link(QFile::encodeName(path("rus.dms")).constData(),
+                  QFile::encodeName(path("copy.dms")).constData()),
+        0);
+    const FileIdentity before = identityOf(path("rus.dms"));
+    ValueList list;
+    fillKeys(list, {"7"});
+    SaveDenominationFile(0, list);
+    EXPECT_EQ(joined(m_messages), "");
+    EXPECT_EQ(readFile("rus.dms"), "7\r\n");
+    EXPECT_EQ(readFile("copy.dms"), "7\r\n");
+    const FileIdentity after = identityOf(path("rus.dms"));
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(after.links, 2u);
+    EXPECT_EQ(entryNames(), QStringLiteral("copy.dms,rus.dms"));
+}
+
+// The user nobody may write the file through its group, but cannot give a new file to root.
+TEST_F(Ownership, FileWhoseOwnerCannotBeGivenIsWrittenInPlace)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "the case needs a file of root's that nobody may write";
+    const UserIds nobody = nobodyIds();
+    openDirectoryToOthers();
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("d")));
+    const QByteArray directory = QFile::encodeName(path("d"));
+    ASSERT_EQ(::chmod(directory.constData(), 0777), 0);
+    writeFile("d/rus.dms", oldContent());
+    const QByteArray file = QFile::encodeName(path("d/rus.dms"));
+    ASSERT_EQ(::chown(file.constData(), 0, nobody.group), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0664), 0);
+    const FileIdentity before = identityOf(path("d/rus.dms"));
+
+    const ChildResult child = runInChild([&] {
+        dropPrivileges();
+        if (::geteuid() == 0)
+            throw ChildSetupError("still root");
+        if (::chdir(directory.constData()) != 0)
+            throw ChildSetupError("cannot enter the directory");
+        // What the case rests on: the directory takes a new file, the file takes writes.
+        const int probe = ::open("probe", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (probe < 0 || ::fchown(probe, 0, nobody.group) == 0)
+            throw ChildSetupError("the directory takes no file, or nobody may give one to root");
+        ::close(probe);
+        ::unlink("probe");
+        ValueList list;
+        fillKeys(list, {"7", "3"});
+        SaveDenominationFile(0, list);
+        return joined(m_messages);
+    });
+    ASSERT_TRUE(child.ok) << child.text;
+    EXPECT_EQ(child.text, "");
+    EXPECT_EQ(readFile("d/rus.dms"), "7\r\n3\r\n");
+    const FileIdentity after = identityOf(path("d/rus.dms"));
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(after.owner, 0u);
+    EXPECT_EQ(after.group, nobody.group);
+    EXPECT_EQ(after.mode, mode_t(0664));
+    EXPECT_EQ(entryNames(path("d")), QStringLiteral("rus.dms"));
+}
+
+// ---- The directory is synced after the rename, so that a finished save survives a power cut.
+
+class DirectorySync : public FilesTest
+{
+protected:
+    void TearDown() override
+    {
+        resetFileSteps();
+        FilesTest::TearDown();
+    }
+};
+
+TEST_F(DirectorySync, FollowsEveryReplaceAndOnlyThat)
+{
+    writeFile("rus.dms", k100And50);
+    ValueList list;
+    fillKeys(list, {"7"});
+    resetFileSteps();
+    SaveDenominationFile(0, list);
+    EXPECT_EQ(fileStepCount(FileStep::Rename), 1);
+    EXPECT_EQ(fileStepCount(FileStep::SyncDirectory), 1);
+    resetFileSteps();
+    AppendDenomination(0, QStringLiteral("5"));
+    EXPECT_EQ(fileStepCount(FileStep::SyncDirectory), 0);
+    EXPECT_EQ(readFile("rus.dms"), "7\r\n5\r\n");
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+TEST_F(DirectorySync, FailureIsReportedAfterTheRename)
+{
+    writeFile("rus.dms", k100And50);
+    ValueList list;
+    fillKeys(list, {"7"});
+    resetFileSteps();
+    failFileStep(FileStep::SyncDirectory, 1);
+    SaveDenominationFile(0, list);
+    EXPECT_EQ(joined(m_messages), kCannotWrite);
+    // The rename had already happened: the new content is there, but may not last.
+    EXPECT_EQ(readFile("rus.dms"), "7\r\n");
+    EXPECT_EQ(entryNames(), QStringLiteral("rus.dms"));
+}
+} // namespace
