@@ -79,7 +79,7 @@ Figures measure(int lines)
     ValueList all;
     all.beginUpdate();
     for (const std::string &line : text)
-        all.insertRow(QString::fromStdString(line), QStringLiteral("0"), true);
+        all.insertRow(QString::fromStdString(line), QStringLiteral("0"));
     all.endUpdate();
 
     const int runs = lines >= 1000000 ? 5 : (lines >= 100000 ? 9 : 31);

@@ -50,7 +50,7 @@ TGeneralForm::TGeneralForm(QWidget *parent)
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_ui->ListMoney->setKeyColumnWidth(150);
     // The description's one line "=": an entry whose key and value are both empty.
-    m_ui->ListMoney->strings().insertRow(QString(), QString(), true);
+    m_ui->ListMoney->strings().insertRow(QString(), QString());
 
     connect(
         m_ui->Money, &RadioGroup::itemClicked, this, guarded([this] { MoneyClick(m_ui->Money); }));
@@ -250,7 +250,7 @@ void TGeneralForm::AddClick(QObject *)
     // A cancelled box and an empty text add nothing: neither a row nor a line in the file.
     if (!text || text->isEmpty())
         return;
-    m_ui->ListMoney->insertRow(*text, QStringLiteral("0"), true);
+    m_ui->ListMoney->insertRow(*text, QStringLiteral("0"));
     const int currency = m_ui->Money->itemIndex();
     if (currency == 0 || currency == 1)
         AppendDenomination(currency, *text, &m_known);

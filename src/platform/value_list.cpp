@@ -56,7 +56,7 @@ void ValueList::setValue(int row, const QString &valueText)
     }
 }
 
-int ValueList::insertRow(const QString &keyText, const QString &valueText, bool atEnd)
+int ValueList::insertRow(const QString &keyText, const QString &valueText)
 {
     QString newKey = keyText;
     QString newValue = valueText;
@@ -71,16 +71,8 @@ int ValueList::insertRow(const QString &keyText, const QString &valueText, bool 
         notifyChanged(current, current);
         return current;
     }
-    if (atEnd || !isEntry(current)) {
-        append(std::move(newKey), std::move(newValue));
-        return entryCount();
-    }
-    notifyInsert(current);
-    m_entries.insert(
-        m_entries.begin() + (current - 1), Entry {std::move(newKey), std::move(newValue)});
-    m_indexValid = false;
-    notifyEndInsert();
-    return current;
+    append(std::move(newKey), std::move(newValue));
+    return entryCount();
 }
 
 void ValueList::deleteRow(int row)

@@ -53,8 +53,8 @@ public:
     void setValue(int row, const QString &value);
 
     // Fills the current row when it is an entry whose key and value are both empty; otherwise adds
-    // the entry after the last one (append) or before the current row. The current row stays.
-    int insertRow(const QString &key, const QString &value, bool append);
+    // the entry after the last one. The current row stays.
+    int insertRow(const QString &key, const QString &value);
     // Removes the entry in the row; when the current row is the last of several, it moves up first.
     void deleteRow(int row);
 

@@ -89,9 +89,9 @@ void ValueListEditor::setTitleCaptions(const QStringList &captions)
     m_model->setCaptions(captions);
 }
 
-int ValueListEditor::insertRow(const QString &key, const QString &value, bool append)
+int ValueListEditor::insertRow(const QString &key, const QString &value)
 {
-    const int row = m_list.insertRow(key, value, append);
+    const int row = m_list.insertRow(key, value);
     syncView();
     return row;
 }

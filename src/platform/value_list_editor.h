@@ -40,7 +40,7 @@ public:
     int rowCount() const { return m_list.rowCount(); }
     int currentRow() const { return m_list.currentRow(); }
     QString cell(int column, int row) const { return m_list.cell(column, row); }
-    int insertRow(const QString &key, const QString &value, bool append);
+    int insertRow(const QString &key, const QString &value);
     void deleteRow(int row);
 
     // Width of the key column; the value column fills the rest of the client width.

@@ -109,7 +109,7 @@ std::string rows(const ValueList &list)
 void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys)
 {
     for (const std::string &key : utf8Keys)
-        list.insertRow(QString::fromStdString(key), QStringLiteral("0"), true);
+        list.insertRow(QString::fromStdString(key), QStringLiteral("0"));
 }
 
 std::string fillNumbered(ValueList &list, const char *prefix, int count)
@@ -118,7 +118,7 @@ std::string fillNumbered(ValueList &list, const char *prefix, int count)
     list.beginUpdate();
     for (int i = 0; i < count; ++i) {
         const std::string key = prefix + std::to_string(i);
-        list.insertRow(QString::fromStdString(key), QStringLiteral("0"), true);
+        list.insertRow(QString::fromStdString(key), QStringLiteral("0"));
         bytes += key + "\r\n";
     }
     list.endUpdate();

@@ -93,8 +93,8 @@ TEST_F(DenominationFiles, LoadAddsToWhatTheListHolds)
 {
     writeFile("ue.dms", "100\r\n50\r\n");
     ValueList list;
-    list.insertRow(QStringLiteral("x"), QStringLiteral("1"), true);
-    list.insertRow(QStringLiteral("100"), QStringLiteral("7"), true);
+    list.insertRow(QStringLiteral("x"), QStringLiteral("1"));
+    list.insertRow(QStringLiteral("100"), QStringLiteral("7"));
     EXPECT_EQ(LoadDenominationFile(1, list), LoadResult::Loaded);
     EXPECT_EQ(rows(list), "x=1|100=0|50=0");
 }
@@ -127,7 +127,7 @@ TEST_P(RefusedLoad, ShowsTheMessageAndLeavesTheList)
     const ChildResult child = runInChild(
         [&] {
             ValueList list;
-            list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
+            list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
             const LoadResult result = LoadDenominationFile(0, list);
             return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list);
         },
@@ -270,7 +270,7 @@ TEST_F(DenominationFiles, OtherIndexesTouchNothing)
     for (int index : {-1, 2, 1000}) {
         EXPECT_EQ(DenominationFilePath(index), QString()) << index;
         ValueList list;
-        list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
+        list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
         EXPECT_EQ(LoadDenominationFile(index, list), LoadResult::NoCurrency) << index;
         AppendDenomination(index, QStringLiteral("7"));
         SaveDenominationFile(index, list);
@@ -346,7 +346,7 @@ TEST_F(DenominationFiles, RootDirectoryHoldsTheFiles)
         AppendDenomination(0, QStringLiteral("100"));
         ValueList list;
         LoadDenominationFile(0, list);
-        list.insertRow(QStringLiteral("5"), QStringLiteral("0"), true);
+        list.insertRow(QStringLiteral("5"), QStringLiteral("0"));
         SaveDenominationFile(0, list);
         QFile file(QStringLiteral("/rus.dms"));
         if (!file.open(QIODevice::ReadOnly))
@@ -369,7 +369,7 @@ TEST_F(DenominationFiles, RemovedCurrentDirectoryNamesNoFile)
         if (::mkdir("/gone", 0755) != 0 || ::chdir("/gone") != 0 || ::rmdir("/gone") != 0)
             throw ChildSetupError("cannot remove the current directory");
         ValueList list;
-        list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
+        list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
         const LoadResult result = LoadDenominationFile(0, list);
         AppendDenomination(0, QStringLiteral("7"));
         SaveDenominationFile(1, list);

@@ -46,14 +46,14 @@ std::string runOperation(Op op, const QStringList &messages)
     std::string result = "-";
     switch (op) {
     case Op::Load:
-        list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
+        list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
         result = resultName(LoadDenominationFile(0, list));
         break;
     case Op::Append:
         AppendDenomination(0, QStringLiteral("7"));
         break;
     case Op::Save:
-        list.insertRow(QStringLiteral("7"), QStringLiteral("0"), true);
+        list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
         SaveDenominationFile(0, list);
         break;
     }

@@ -165,7 +165,7 @@ TEST_P(NotAFile, IsRefusedAndLeftAsItWas)
     const ChildResult child = runInChild(
         [&] {
             ValueList list;
-            list.insertRow(QStringLiteral("5"), QStringLiteral("0"), true);
+            list.insertRow(QStringLiteral("5"), QStringLiteral("0"));
             if (c.op == Op::Append)
                 AppendDenomination(1, QStringLiteral("5"));
             else

@@ -124,7 +124,7 @@ TEST_P(Sharing, SaveKeepsWhatOthersAdded)
     KnownDenominations known;
     ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Loaded);
     for (const std::string &text : c.added) {
-        list.insertRow(QString::fromStdString(text), QStringLiteral("0"), true);
+        list.insertRow(QString::fromStdString(text), QStringLiteral("0"));
         AppendDenomination(0, QString::fromStdString(text), &known);
     }
     for (const std::string &key : c.deleted) {
@@ -240,7 +240,7 @@ TEST_F(Sharing, LockHeldElsewhereIsWaitedForAMomentOnly)
             const bool held = FileLock(path("rus.dms")).held();
             AppendDenomination(0, QStringLiteral("7"));
             ValueList list;
-            list.insertRow(QStringLiteral("3"), QStringLiteral("0"), true);
+            list.insertRow(QStringLiteral("3"), QStringLiteral("0"));
             SaveDenominationFile(1, list);
             return std::string(held ? "held" : "not held") + ";" + joined(m_messages);
         },

@@ -124,7 +124,7 @@ protected:
             refusePaste(c.text);
             if (HasFatalFailure())
                 return;
-            grid()->insertRow(c.text, QStringLiteral("0"), true);
+            grid()->insertRow(c.text, QStringLiteral("0"));
         }
     }
 

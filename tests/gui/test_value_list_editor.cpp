@@ -64,7 +64,7 @@ protected:
         for (const char *line : lines) {
             const QString text = QString::fromUtf8(line);
             const qsizetype equals = text.indexOf(QLatin1Char('='));
-            m_grid->strings().insertRow(text.left(equals), text.mid(equals + 1), true);
+            m_grid->strings().insertRow(text.left(equals), text.mid(equals + 1));
         }
     }
 
@@ -180,15 +180,12 @@ TEST(ValueListModelTest, PassesTheModelTesterThroughEveryListChange)
     list.setValueOf(QStringLiteral("10"), QStringLiteral("0"));
     mirrorsList("blank row filled");
     list.setValueOf(QStringLiteral("50"), QStringLiteral("0"));
-    list.insertRow(QStringLiteral("100"), QStringLiteral("0"), true);
+    list.insertRow(QStringLiteral("100"), QStringLiteral("0"));
     mirrorsList("appended");
-    list.setCurrentRow(2);
-    list.insertRow(QStringLiteral("5"), QStringLiteral("1"), false);
-    mirrorsList("inserted before the current row");
     list.setValue(2, QString());
-    list.insertRow(QString(), QString(), true);
-    list.setCurrentRow(5);
-    list.setValue(5, QString());
+    list.insertRow(QString(), QString());
+    list.setCurrentRow(4);
+    list.setValue(4, QString());
     list.setCurrentRow(1);
     mirrorsList("empty entry removed on leaving it");
     list.setValue(3, QStringLiteral("7"));
@@ -199,7 +196,7 @@ TEST(ValueListModelTest, PassesTheModelTesterThroughEveryListChange)
     list.beginUpdate();
     list.clear();
     for (int i = 0; i < 50; ++i)
-        list.insertRow(QString::number(i), QStringLiteral("0"), true);
+        list.insertRow(QString::number(i), QStringLiteral("0"));
     list.endUpdate();
     mirrorsList("bulk reload");
     while (list.entryCount() > 0)
@@ -639,15 +636,15 @@ const ChangeCase kChangeCases[] = {
     {"ClearAndReload", 3,
         [](ValueListEditor &g) {
             g.strings().clear();
-            g.strings().insertRow("x", "0", true);
+            g.strings().insertRow("x", "0");
         },
         1, {"x"}},
     {"BulkReload", 3,
         [](ValueListEditor &g) {
             g.strings().beginUpdate();
             g.strings().clear();
-            g.strings().insertRow("x", "0", true);
-            g.strings().insertRow("y", "0", true);
+            g.strings().insertRow("x", "0");
+            g.strings().insertRow("y", "0");
             g.strings().endUpdate();
         },
         1, {"x", "y"}},
@@ -658,17 +655,15 @@ const ChangeCase kChangeCases[] = {
     {"DeleteTheLastRowThroughTheList", 3,
         [](ValueListEditor &g) { g.strings().deleteRow(g.currentRow()); }, 2, {"a", "b"}},
     {"DeleteARowAbove", 3, [](ValueListEditor &g) { g.deleteRow(1); }, 2, {"b", "c"}},
-    {"AppendARow", 2, [](ValueListEditor &g) { g.insertRow("d", "0", true); }, 2,
-        {"a", "b", "c", "d"}},
-    {"InsertBeforeTheCurrentRow", 2, [](ValueListEditor &g) { g.insertRow("d", "0", false); }, 2,
-        {"a", "d", "b", "c"}},
-    {"FillTheCurrentEmptyRow", 2,
+    {"AppendARow", 2, [](ValueListEditor &g) { g.insertRow("d", "0"); }, 2, {"a", "b", "c", "d"}},
+    {"FillTheCurrentEmptyRow", 3,
         [](ValueListEditor &g) {
-            // An empty entry put before the current row becomes the current row.
-            g.strings().insertRow("", "", false);
-            g.insertRow("d", "0", true);
+            // An empty entry, appended and made current, is filled rather than followed.
+            g.strings().insertRow("", "");
+            g.strings().setCurrentRow(4);
+            g.insertRow("d", "0");
         },
-        2, {"a", "d", "b", "c"}},
+        4, {"a", "b", "c", "d"}},
 };
 
 TEST_P(GridChanges, KeepTheFocusAndTheEditorInTheGrid)
@@ -711,7 +706,7 @@ const WidthCase kWidthCases[] = {
 TEST_P(GridWidths, KeyColumnKeepsItsWidthAndTheValueColumnFillsTheRest)
 {
     for (int i = 0; i < GetParam().rows; ++i)
-        m_grid->insertRow(QString::number(i), QStringLiteral("0"), true);
+        m_grid->insertRow(QString::number(i), QStringLiteral("0"));
     m_grid->setKeyColumnWidth(GetParam().keyWidth);
     settle();
     EXPECT_EQ(m_grid->verticalScrollBar()->isVisible(), GetParam().scrollBar);
@@ -792,7 +787,7 @@ TEST(ValueListEditorTest, AMillionRowsCostOnlyTheRowsInView)
     ValueList &list = grid->strings();
     list.beginUpdate();
     for (int i = 1; i <= kRows; ++i)
-        list.insertRow(QString::number(i), QStringLiteral("0"), true);
+        list.insertRow(QString::number(i), QStringLiteral("0"));
     list.endUpdate();
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(inserts.count(), 0);

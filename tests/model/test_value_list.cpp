@@ -93,9 +93,9 @@ void fill(ValueList &list, const std::vector<const char *> &lines)
         const QString text = QString::fromUtf8(line);
         const qsizetype equals = text.indexOf(QLatin1Char('='));
         if (equals < 0)
-            list.insertRow(text, QString(), true);
+            list.insertRow(text, QString());
         else
-            list.insertRow(text.left(equals), text.mid(equals + 1), true);
+            list.insertRow(text.left(equals), text.mid(equals + 1));
     }
 }
 
@@ -208,7 +208,7 @@ TEST_P(Insert, AppendsOrFillsAndKeepsTheCurrentRow)
     fill(list, c.before);
     list.setCurrentRow(c.current);
     MirrorObserver mirror(list);
-    EXPECT_EQ(list.insertRow(QString::fromUtf8(c.key), QStringLiteral("0"), true), c.insertedRow);
+    EXPECT_EQ(list.insertRow(QString::fromUtf8(c.key), QStringLiteral("0")), c.insertedRow);
     mirror.check();
     EXPECT_EQ(rows(list), c.after);
     EXPECT_EQ(list.currentRow(), c.current);

@@ -19,7 +19,7 @@ struct Row
 void fill(ValueList &list, const std::vector<Row> &rows)
 {
     for (const Row &row : rows)
-        list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count), true);
+        list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count));
 }
 
 QString shownTotal(const std::vector<Row> &rows, QChar separator)

@@ -24,7 +24,7 @@ CountSheet sheetOf(const std::vector<Row> &rows, QChar separator = QLatin1Char('
 {
     ValueList list;
     for (const Row &row : rows)
-        list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count), true);
+        list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count));
     return BuildCountSheet(list, currency, kDate, separator);
 }
 
@@ -152,7 +152,7 @@ TEST(SheetHtml, EscapesEveryTextFromOutside)
 {
     // A separator that is a markup character puts one into denominations and sums alike.
     ValueList list;
-    list.insertRow(QStringLiteral("0&5"), QStringLiteral("3"), true);
+    list.insertRow(QStringLiteral("0&5"), QStringLiteral("3"));
     const CountSheet sheet = BuildCountSheet(
         list, QStringLiteral("<b>руб</b>"), QStringLiteral("\"19\" <i>12</i>"), QLatin1Char('&'));
     const std::string html = CountSheetHtml(sheet).toStdString();
