@@ -248,6 +248,12 @@ TEST_F(CountSheetWindow, PrintsToAPdfFileThroughTheDialog)
         auto *print = qobject_cast<QPrintDialog *>(dialog);
         ASSERT_NE(print, nullptr) << "the dialog is no print dialog";
         EXPECT_EQ(print->windowTitle(), QStringLiteral("Печать описи"));
+        // Qt's own texts in the dialog are Russian too.
+        QStringList buttons;
+        for (const QPushButton *button : print->findChildren<QPushButton *>())
+            buttons << button->text();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("Отмена"))) << buttons.join(' ').toStdString();
+        EXPECT_FALSE(buttons.contains(QStringLiteral("Cancel")));
         // The dialog's own file output: its last printer entry, with the file name typed in.
         auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers"));
         auto *fileName = print->findChild<QLineEdit *>(QStringLiteral("filename"));
