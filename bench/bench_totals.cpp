@@ -75,7 +75,7 @@ double timeTotal(const Rows &rows, int repetitions, QString &shown)
     std::vector<double> samples;
     for (int r = 0; r < repetitions; ++r) {
         const auto start = Clock::now();
-        shown = FormatTotal(CalculateTotal(rows.list, QLatin1Char('.')), QLatin1Char('.'));
+        shown = FormatTotal(calculateTotal(rows.list, QLatin1Char('.')), QLatin1Char('.'));
         samples.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
     return median(samples);

@@ -171,7 +171,7 @@ CountSheet TGeneralForm::countSheet() const
     const QStringList names = m_ui->Money->items();
     const QString name = currency >= 0 && currency < names.size() ? names.at(currency) : QString();
     const QLocale locale = QLocale::system();
-    return BuildCountSheet(m_ui->ListMoney->strings(), name,
+    return buildCountSheet(m_ui->ListMoney->strings(), name,
         locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat), decimalSeparator());
 }
 
@@ -225,7 +225,7 @@ void TGeneralForm::CalculateClick(QObject *)
 {
     const QChar separator = decimalSeparator();
     m_ui->eCalculate->setText(
-        FormatTotal(CalculateTotal(m_ui->ListMoney->strings(), separator), separator));
+        FormatTotal(calculateTotal(m_ui->ListMoney->strings(), separator), separator));
     // Reached only when every row converted: a failure keeps the old total and its mark.
     m_totalShown = true;
     showTotalOutdated(false);
@@ -292,8 +292,8 @@ void TGeneralForm::CopySheetClick(QObject *)
     // Built whole before the clipboard is touched: a row that fails leaves it as it was.
     const CountSheet sheet = countSheet();
     auto *data = new QMimeData;
-    data->setText(CountSheetText(sheet));
-    data->setHtml(CountSheetHtml(sheet));
+    data->setText(countSheetText(sheet));
+    data->setHtml(countSheetHtml(sheet));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
@@ -319,6 +319,6 @@ void TGeneralForm::PrintSheetClick(QObject *)
     if (execModal(&dialog) != QDialog::Accepted)
         return;
     QTextDocument page;
-    page.setHtml(CountSheetHtml(sheet));
+    page.setHtml(countSheetHtml(sheet));
     page.print(&printer);
 }

@@ -18,13 +18,13 @@ QString figureCell(const QString &text, bool bold = false)
 
 } // namespace
 
-CountSheet BuildCountSheet(
+CountSheet buildCountSheet(
     const ValueList &list, const QString &currency, const QString &dateTime, QChar decimalSeparator)
 {
     CountSheet sheet;
     sheet.dateTime = dateTime;
     sheet.currency = currency;
-    const double total = CalculateTotal(list, decimalSeparator, [&](int row, double product) {
+    const double total = calculateTotal(list, decimalSeparator, [&](int row, double product) {
         sheet.rows.push_back(
             {list.key(row), list.value(row), FormatTotal(product, decimalSeparator)});
     });
@@ -32,7 +32,7 @@ CountSheet BuildCountSheet(
     return sheet;
 }
 
-QString CountSheetText(const CountSheet &sheet)
+QString countSheetText(const CountSheet &sheet)
 {
     const QChar tab = QLatin1Char('\t');
     const QChar end = QLatin1Char('\n');
@@ -44,7 +44,7 @@ QString CountSheetText(const CountSheet &sheet)
     return text;
 }
 
-QString CountSheetHtml(const CountSheet &sheet)
+QString countSheetHtml(const CountSheet &sheet)
 {
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>") + kTitle
         + QStringLiteral("</title></head><body>\n<h2>") + kTitle + QStringLiteral("</h2>\n<p>")

@@ -26,11 +26,11 @@ struct CountSheet
     QString total;
 };
 
-CountSheet BuildCountSheet(const ValueList &list, const QString &currency, const QString &dateTime,
+CountSheet buildCountSheet(const ValueList &list, const QString &currency, const QString &dateTime,
     QChar decimalSeparator);
 
 // One line each for the title, the date and time, the currency, every row and the total; a row's
 // columns are separated by one tab, so that the sheet pastes into a spreadsheet as cells.
-QString CountSheetText(const CountSheet &sheet);
+QString countSheetText(const CountSheet &sheet);
 // The same as a page with a table; every text from outside is escaped, none is markup.
-QString CountSheetHtml(const CountSheet &sheet);
+QString countSheetHtml(const CountSheet &sheet);

@@ -289,12 +289,12 @@ QString FormatTotal(double total, QChar decimalSeparator)
     return text;
 }
 
-double CalculateTotal(const ValueList &list, QChar decimalSeparator)
+double calculateTotal(const ValueList &list, QChar decimalSeparator)
 {
-    return CalculateTotal(list, decimalSeparator, RowProduct());
+    return calculateTotal(list, decimalSeparator, RowProduct());
 }
 
-double CalculateTotal(const ValueList &list, QChar decimalSeparator, const RowProduct &eachRow)
+double calculateTotal(const ValueList &list, QChar decimalSeparator, const RowProduct &eachRow)
 {
     double total = 0.0;
     for (int row = 1; row < list.rowCount(); ++row) {

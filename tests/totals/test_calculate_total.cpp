@@ -26,7 +26,7 @@ QString shownTotal(const std::vector<Row> &rows, QChar separator)
 {
     ValueList list;
     fill(list, rows);
-    return FormatTotal(CalculateTotal(list, separator), separator);
+    return FormatTotal(calculateTotal(list, separator), separator);
 }
 
 struct TotalCase
@@ -100,7 +100,7 @@ TEST_P(CommaFailure, StopsWithTheMessage)
     ValueList list;
     fill(list, c.rows);
     try {
-        CalculateTotal(list, QLatin1Char(','));
+        calculateTotal(list, QLatin1Char(','));
         ADD_FAILURE() << "no error";
     } catch (const EOverflow &e) {
         EXPECT_TRUE(c.overflow) << e.what();
@@ -146,7 +146,7 @@ TEST(BlankRow, CountTypedIntoItFailsOnTheEmptyDenomination)
     list.setValue(1, QStringLiteral("5"));
     ASSERT_TRUE(list.isEntry(1));
     try {
-        CalculateTotal(list, QLatin1Char(','));
+        calculateTotal(list, QLatin1Char(','));
         ADD_FAILURE() << "no error";
     } catch (const EConvertError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("'' is not a valid floating point value"));
@@ -160,7 +160,7 @@ TEST(PointSetting, ConvertsPointAndRejectsComma)
     ValueList list;
     fill(list, {{"0.5", "4"}, {"0,5", "4"}});
     try {
-        CalculateTotal(list, QLatin1Char('.'));
+        calculateTotal(list, QLatin1Char('.'));
         ADD_FAILURE() << "no error";
     } catch (const EConvertError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("'0,5' is not a valid floating point value"));

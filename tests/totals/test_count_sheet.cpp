@@ -25,7 +25,7 @@ CountSheet sheetOf(const std::vector<Row> &rows, QChar separator = QLatin1Char('
     ValueList list;
     for (const Row &row : rows)
         list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count));
-    return BuildCountSheet(list, currency, kDate, separator);
+    return buildCountSheet(list, currency, kDate, separator);
 }
 
 struct SheetCase
@@ -47,7 +47,7 @@ class SheetText : public testing::TestWithParam<SheetCase>
 TEST_P(SheetText, ListsEveryRowWithItsSumAndTheTotal)
 {
     const SheetCase &c = GetParam();
-    EXPECT_EQ(CountSheetText(sheetOf(c.rows, c.separator)).toStdString(), c.text);
+    EXPECT_EQ(countSheetText(sheetOf(c.rows, c.separator)).toStdString(), c.text);
 }
 
 // Each sum and the total are what the total box would show for the row alone and for the list.
@@ -109,7 +109,7 @@ TEST_P(SheetFailure, FailsWithTheCalculationsError)
     const FailureCase &c = GetParam();
     try {
         const CountSheet sheet = sheetOf(c.rows);
-        ADD_FAILURE() << "a sheet was built: " << CountSheetText(sheet).toStdString();
+        ADD_FAILURE() << "a sheet was built: " << countSheetText(sheet).toStdString();
     } catch (const Exception &error) {
         EXPECT_EQ(error.message().toStdString(), c.message);
     }
@@ -134,7 +134,7 @@ TEST(SheetHtml, IsATableWithRightAlignedFiguresAndTheTotalInBold)
 {
     const CountSheet sheet = sheetOf(
         {{"5000", "3"}, {"0,5", "2"}}, QLatin1Char(','), QStringLiteral("условная единица"));
-    EXPECT_EQ(CountSheetHtml(sheet).toStdString(),
+    EXPECT_EQ(countSheetHtml(sheet).toStdString(),
         "<html><head><meta charset=\"utf-8\"><title>Опись наличных</title></head><body>\n"
         "<h2>Опись наличных</h2>\n"
         "<p>19.12.2026 07:30<br>условная единица</p>\n"
@@ -153,9 +153,9 @@ TEST(SheetHtml, EscapesEveryTextFromOutside)
     // A separator that is a markup character puts one into denominations and sums alike.
     ValueList list;
     list.insertRow(QStringLiteral("0&5"), QStringLiteral("3"));
-    const CountSheet sheet = BuildCountSheet(
+    const CountSheet sheet = buildCountSheet(
         list, QStringLiteral("<b>руб</b>"), QStringLiteral("\"19\" <i>12</i>"), QLatin1Char('&'));
-    const std::string html = CountSheetHtml(sheet).toStdString();
+    const std::string html = countSheetHtml(sheet).toStdString();
     EXPECT_NE(html.find("<p>&quot;19&quot; &lt;i&gt;12&lt;/i&gt;<br>&lt;b&gt;руб&lt;/b&gt;</p>"),
         std::string::npos)
         << html;
