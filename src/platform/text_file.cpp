@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "posix_io.h"
 
 namespace {
 constexpr qsizetype kReadBlock = qsizetype(1) << 18;

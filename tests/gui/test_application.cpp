@@ -55,6 +55,25 @@ TEST_P(TitleRule, TakesTheNameBeforeItsFirstDot)
 INSTANTIATE_TEST_SUITE_P(Paths, TitleRule, testing::ValuesIn(kTitleCases),
     [](const auto &info) { return std::string(info.param.name); });
 
+#ifdef Q_OS_WIN
+// There "\" separates folders as "/" does, and a drive letter may stand right before the name.
+const TitleCase kSystemTitleCases[] = {
+    {"BackslashFolders", "C:\\Program Files\\Tallivo\\tallivo.exe", "Tallivo"},
+    {"MixedSeparators", "C:/Users/me\\AppData/TALLIVO.EXE", "Tallivo"},
+    {"DotsInBackslashFoldersDoNotCount", "C:\\my.apps\\COUNTER.exe", "Counter"},
+    {"DriveWithoutFolder", "D:TALLIVO.EXE", "Tallivo"},
+};
+#else
+// Elsewhere "\" and ":" are characters of a file name like any other.
+const TitleCase kSystemTitleCases[] = {
+    {"BackslashInTheName", "/opt/a\\B.exe", "a\\b"},
+    {"DriveLikeName", "D:TALLIVO.EXE", "D:tallivo"},
+};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(SystemPaths, TitleRule, testing::ValuesIn(kSystemTitleCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct FullStopCase
 {
     const char *name;
