@@ -7,13 +7,15 @@
 #include <QDir>
 #include <QFile>
 
+#include <fstream>
+#include <sstream>
+
+#ifdef TALLIVO_POSIX_TESTS
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -55,6 +57,7 @@ void writeAll(int fd, const std::string &text)
     }
 }
 } // namespace
+#endif
 
 void FilesTest::SetUp()
 {
@@ -68,8 +71,10 @@ void FilesTest::TearDown()
 {
     setMessageHandler(nullptr);
     EXPECT_TRUE(QDir::setCurrent(m_savedDirectory));
+#ifdef TALLIVO_POSIX_TESTS
     // A case may leave files that only their owner's mode bits protect; let the clean-up through.
     ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
+#endif
 }
 
 QString FilesTest::path(const char *name) const
@@ -93,10 +98,12 @@ std::string FilesTest::readFile(const char *name) const
     return bytes.str();
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 void FilesTest::openDirectoryToOthers() const
 {
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
 }
+#endif
 
 std::string rows(const ValueList &list)
 {
@@ -162,6 +169,7 @@ std::string fileState(const std::string &bytes, const std::string &old, const st
     return "a mix of " + std::to_string(bytes.size()) + " bytes";
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 ChildResult runInChild(const std::function<std::string()> &body, int deadlineSeconds)
 {
     int channel[2];
@@ -288,3 +296,4 @@ void requireRefused(const QString &path, int flags)
     if (errno != EACCES && errno != EROFS)
         throw ChildSetupError(errorText("opening was refused for another reason"));
 }
+#endif

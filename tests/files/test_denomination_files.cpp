@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
+
+#ifdef TALLIVO_POSIX_TESTS
+#include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 using namespace std::string_literals;
 
@@ -112,10 +115,12 @@ struct RefusedLoadCase
 
 const RefusedLoadCase kRefusedLoadCases[] = {
     {"MissingFile", Thing::Nothing, LoadResult::Missing},
-    {"DanglingLink", Thing::DanglingLink, LoadResult::Missing},
     {"DirectoryOfThatName", Thing::Directory, LoadResult::Unreadable},
+#ifdef TALLIVO_POSIX_TESTS
+    {"DanglingLink", Thing::DanglingLink, LoadResult::Missing},
     {"Fifo", Thing::Fifo, LoadResult::Unreadable},
     {"LinkToDevZero", Thing::LinkToDevZero, LoadResult::Unreadable},
+#endif
 };
 
 class RefusedLoad : public FilesTest, public testing::WithParamInterface<RefusedLoadCase>
@@ -129,8 +134,9 @@ TEST_P(RefusedLoad, ShowsTheMessageAndLeavesTheList)
     case Thing::Nothing:
         break;
     case Thing::Directory:
-        ASSERT_EQ(::mkdir(target.constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkdir(path("rus.dms")));
         break;
+#ifdef TALLIVO_POSIX_TESTS
     case Thing::Fifo:
         ASSERT_EQ(::mkfifo(target.constData(), 0644), 0);
         break;
@@ -140,18 +146,26 @@ TEST_P(RefusedLoad, ShowsTheMessageAndLeavesTheList)
     case Thing::DanglingLink:
         ASSERT_EQ(::symlink("no-such-file", target.constData()), 0);
         break;
+#else
+    default:
+        FAIL() << "no such case here";
+#endif
     }
+    const auto load = [&] {
+        ValueList list;
+        list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
+        const LoadResult result = LoadDenominationFile(0, list);
+        return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list);
+    };
+#ifdef TALLIVO_POSIX_TESTS
     // In a child, so that a FIFO or a device read forever fails the case instead of hanging it.
-    const ChildResult child = runInChild(
-        [&] {
-            ValueList list;
-            list.insertRow(QStringLiteral("5"), QStringLiteral("3"), true);
-            const LoadResult result = LoadDenominationFile(0, list);
-            return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list);
-        },
-        10);
+    const ChildResult child = runInChild(load, 10);
     ASSERT_TRUE(child.ok) << child.text;
-    EXPECT_EQ(child.text, std::to_string(int(c.result)) + ";" + kCannotOpen + ";5=3");
+    const std::string outcome = child.text;
+#else
+    const std::string outcome = load();
+#endif
+    EXPECT_EQ(outcome, std::to_string(int(c.result)) + ";" + kCannotOpen + ";5=3");
 }
 
 INSTANTIATE_TEST_SUITE_P(DenominationFiles, RefusedLoad, testing::ValuesIn(kRefusedLoadCases),
@@ -298,6 +312,7 @@ TEST_F(DenominationFiles, OtherIndexesTouchNothing)
     EXPECT_EQ(joined(m_messages), "");
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 TEST_F(DenominationFiles, SaveThroughALinkReplacesItsTargetAndKeepsTheLink)
 {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("real")));
@@ -400,4 +415,5 @@ TEST_F(DenominationFiles, RemovedCurrentDirectoryNamesNoFile)
         std::to_string(int(LoadResult::Missing)) + ";" + kCannotOpen + "|" + kCannotOpen + "|"
             + kCannotCreate + ";5=3;proc");
 }
+#endif
 } // namespace

@@ -5,15 +5,18 @@
 
 #include <QDir>
 
+#include <cstdio>
+#include <string>
+
+#ifdef TALLIVO_POSIX_TESTS
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <random>
-#include <string>
 #include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 // A write, flush, close or rename that fails, and a process killed in the middle of a save: the
 // file is always its old content or its new content, whole.
@@ -109,6 +112,7 @@ TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
 INSTANTIATE_TEST_SUITE_P(FileReliability, InjectedFault, testing::Values(Op::Save, Op::Append),
     [](const auto &info) { return std::string(info.param == Op::Save ? "Save" : "Append"); });
 
+#ifdef TALLIVO_POSIX_TESTS
 class KilledSave : public FilesTest
 { };
 
@@ -178,4 +182,5 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     EXPECT_GT(firstSeen, 0);
     EXPECT_GT(secondSeen, 0);
 }
+#endif
 } // namespace

@@ -17,9 +17,11 @@
 #include <QTest>
 #include <QThreadPool>
 
+#ifdef TALLIVO_POSIX_TESTS
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 const QByteArray MainWindowTest::kRubles("5000\r\n1000\r\n500\r\n");
 const QByteArray MainWindowTest::kUnits("100\r\n20\r\n");
@@ -54,6 +56,7 @@ void MainWindowTest::removeFile(const char *name) const
     ASSERT_TRUE(QFile::remove(m_dir->path(QString::fromUtf8(name))));
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 void MainWindowTest::handToNobody(const char *name) const
 {
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir->path(QString())).constData(), 0777), 0);
@@ -69,6 +72,7 @@ void MainWindowTest::prepareFork()
 {
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
 }
+#endif
 
 void MainWindowTest::prepareProgram(QProcess &program) const
 {

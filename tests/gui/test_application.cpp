@@ -13,12 +13,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef TALLIVO_POSIX_TESTS
+#include <csignal>
+#endif
 
 namespace {
 
@@ -299,6 +302,7 @@ private:
     std::vector<std::string> &m_steps;
 };
 
+#ifdef TALLIVO_POSIX_TESTS
 struct SignalCase
 {
     const char *name;
@@ -367,4 +371,5 @@ TEST(ShellLifetime, GivesTheSignalsBackWhenItEnds)
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
+#endif
 } // namespace

@@ -17,15 +17,18 @@
 #include <QTest>
 #include <QWindow>
 
-#include <csignal>
 #include <functional>
 #include <string>
+
+#ifdef TALLIVO_POSIX_TESTS
+#include <csignal>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -106,6 +109,7 @@ TEST_F(Closing, FileMissingAtLoadIsCreated)
     EXPECT_EQ(readFile("rus.dms"), QByteArray());
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 TEST_F(Closing, TerminationSignalSavesAsTheCloseButtonDoes)
 {
     createWindow();
@@ -203,6 +207,7 @@ TEST_F(Closing, ProgramEndsWithExitCodeZeroWhenTheSaveFails)
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(readFile("rus.dms"), kRubles);
 }
+#endif
 
 class AboutWindow : public MainWindowTest
 {

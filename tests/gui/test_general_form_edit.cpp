@@ -19,8 +19,12 @@
 #include <functional>
 #include <string>
 
+#ifdef TALLIVO_POSIX_TESTS
 #include <fcntl.h>
+#endif
+#ifdef TALLIVO_POSIX_TESTS
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -167,6 +171,7 @@ TEST_F(Editing, AddingFillsTheCurrentRowWhenItIsAnEmptyEntry)
     EXPECT_EQ(rows(), "5000=0|20=0|500=0");
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 TEST_F(Editing, FailedAppendKeepsTheRowAndReportsTheFile)
 {
     // The child loads the file as its owner, then makes it read-only, which only root could
@@ -194,6 +199,7 @@ TEST_F(Editing, FailedAppendKeepsTheRowAndReportsTheFile)
     EXPECT_EQ(child.text, "5000=0|1000=0|500=0|200=0|Файл не удается открыть");
     EXPECT_EQ(readFile("rus.dms"), kRubles);
 }
+#endif
 
 struct DeleteCase
 {

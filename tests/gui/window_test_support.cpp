@@ -14,8 +14,10 @@
 
 #include <algorithm>
 
+#ifdef TALLIVO_POSIX_TESTS
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 ModalAnswerer::ModalAnswerer()
     : m_timer(new QTimer(this))
@@ -121,6 +123,7 @@ QByteArray TemporaryCurrentDirectory::read(const QString &name) const
     return file.readAll();
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 OpenCounter::OpenCounter(const QString &directory, const QString &fileName)
     : m_name(QFile::encodeName(fileName))
 {
@@ -154,6 +157,7 @@ int OpenCounter::take()
         }
     }
 }
+#endif
 
 void typeText(QWidget *target, const QString &text)
 {

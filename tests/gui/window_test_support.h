@@ -80,6 +80,7 @@ private:
     bool m_valid = false;
 };
 
+#ifdef TALLIVO_POSIX_TESTS
 // Counts the opens of a file in a directory, as the kernel reports them.
 class OpenCounter
 {
@@ -94,6 +95,7 @@ private:
     int m_fd = -1;
     QByteArray m_name;
 };
+#endif
 
 // Types each character as a key press with that text, as a keyboard of any layout delivers it.
 void typeText(QWidget *target, const QString &text);
