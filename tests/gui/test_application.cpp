@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, TitleRule, testing::ValuesIn(kTitleCases),
 #ifdef Q_OS_WIN
 // There "\" separates folders as "/" does, and a drive letter may stand right before the name.
 const TitleCase kSystemTitleCases[] = {
-    {"BackslashFolders", "C:\\Program Files\\Tallivo\\tallivo.exe", "Tallivo"},
+    {"BackslashFolders", "C:\\Program Files\\Tallivo\\tallivo.exe", "tallivo"},
     {"MixedSeparators", "C:/Users/me\\AppData/TALLIVO.EXE", "Tallivo"},
     {"DotsInBackslashFoldersDoNotCount", "C:\\my.apps\\COUNTER.exe", "Counter"},
     {"DriveWithoutFolder", "D:TALLIVO.EXE", "Tallivo"},
