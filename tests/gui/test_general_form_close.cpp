@@ -209,6 +209,26 @@ TEST_F(Closing, ProgramEndsWithExitCodeZeroWhenTheSaveFails)
 }
 #endif
 
+#ifdef Q_OS_WIN
+// There another program may hold a file open without sharing it for writing, as an editor or
+// a virus scanner does; no user, the administrator included, can write it then.
+TEST_F(Closing, FileHeldByAnotherProgramIsReportedKeptAndTheWindowStillCloses)
+{
+    createWindow();
+    showWindow();
+    QTest::mouseClick(button("Delete"), Qt::LeftButton);
+    const HeldFile held(m_dir->path(QStringLiteral("rus.dms")));
+    ASSERT_TRUE(held.isValid());
+    ModalAnswerer answers;
+    answers.addMessageBox();
+    m_form->close();
+    const QString message = answers.boxes().empty() ? QString() : answers.boxes().at(0).text;
+    EXPECT_EQ(message, QStringLiteral("Файл не удается создать"));
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+}
+#endif
+
 class AboutWindow : public MainWindowTest
 {
 protected:

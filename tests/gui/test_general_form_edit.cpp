@@ -201,6 +201,27 @@ TEST_F(Editing, FailedAppendKeepsTheRowAndReportsTheFile)
 }
 #endif
 
+#ifdef Q_OS_WIN
+// There another program may hold a file open without sharing it for writing, as an editor or
+// a virus scanner does; no user, the administrator included, can write it then.
+TEST_F(Editing, AppendToAFileHeldByAnotherProgramKeepsTheRowAndReportsTheFile)
+{
+    createWindow();
+    showWindow();
+    const HeldFile held(m_dir->path(QStringLiteral("rus.dms")));
+    ASSERT_TRUE(held.isValid());
+    ModalAnswerer answers;
+    answers.add(
+        [](QWidget *dialog) { confirm(QStringLiteral("200"))(*qobject_cast<InputBox *>(dialog)); });
+    answers.addMessageBox();
+    QTest::mouseClick(button("Add"), Qt::LeftButton);
+    const QString message = answers.boxes().empty() ? QString() : answers.boxes().at(0).text;
+    EXPECT_EQ(
+        rows() + "|" + message.toStdString(), "5000=0|1000=0|500=0|200=0|Файл не удается открыть");
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+}
+#endif
+
 struct DeleteCase
 {
     const char *name;

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #ifdef TALLIVO_POSIX_TESTS
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -156,6 +159,25 @@ int OpenCounter::take()
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
     }
+}
+#endif
+
+#ifdef Q_OS_WIN
+HeldFile::HeldFile(const QString &path)
+    : m_handle(
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+            GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+{ }
+
+HeldFile::~HeldFile()
+{
+    if (isValid())
+        CloseHandle(m_handle);
+}
+
+bool HeldFile::isValid() const
+{
+    return m_handle != INVALID_HANDLE_VALUE;
 }
 #endif
 

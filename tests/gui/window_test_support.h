@@ -97,6 +97,23 @@ private:
 };
 #endif
 
+#ifdef Q_OS_WIN
+// Holds a file open for reading and shares it with readers only, as another program may: until
+// it ends, no one can open the file for writing.
+class HeldFile
+{
+public:
+    explicit HeldFile(const QString &path);
+    ~HeldFile();
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+    bool isValid() const;
+
+private:
+    void *m_handle;
+};
+#endif
+
 // Types each character as a key press with that text, as a keyboard of any layout delivers it.
 void typeText(QWidget *target, const QString &text);
 // One key with the text that the keyboard gives it (Ctrl+V gives the control character 0x16).
