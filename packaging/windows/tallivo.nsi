@@ -1,7 +1,8 @@
 ; The Windows installer: for the current user alone, no administrator rights. Built by
 ; tools/build-windows, which defines STAGE (the program's folder), LISTS (the default lists, one
 ; folder per decimal separator), VERSION and OUTFILE.
-Unicode true
+; A 64-bit installer for a 64-bit program: Unicode, and it runs wherever the program can.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
