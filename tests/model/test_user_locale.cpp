@@ -31,7 +31,8 @@ TEST(Ansi, AgreesWithTheSystemCodec)
 #else
     QStringDecoder decoder("windows-1251");
     ASSERT_TRUE(decoder.isValid());
-    const auto decode = [&](char byte) { return decoder.decode(QByteArrayView(&byte, 1)); };
+    const auto decode
+        = [&](char byte) -> QString { return decoder.decode(QByteArrayView(&byte, 1)); };
 #endif
     for (int b = 0x80; b < 256; ++b) {
         if (b == 0x98)
