@@ -185,13 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     if (large && text.mid(text.indexOf(QLatin1Char('E')) + 1).toInt() > 308)
         fail("exponent past the double range", value, text);
 
-    // Read back: at most half a unit of the 18th digit plus half a cent away.
+    // Read back: at most half a unit of the 18th digit plus half a cent away. Half a unit of the
+    // 18th digit is up to 5e-18 of the value; reading the text back and subtracting in long double
+    // each round by up to 2^-64 of it more.
     std::setlocale(LC_NUMERIC, "C");
     QString plain = text;
     plain.replace(QLatin1Char(','), QLatin1Char('.'));
     const long double back = std::strtold(plain.toLatin1().constData(), nullptr);
     const long double error = std::fabs(back - static_cast<long double>(value));
-    if (!(error <= std::fabs(static_cast<long double>(value)) * 5.01e-18L + 0.0050001L))
+    if (!(error <= std::fabs(static_cast<long double>(value)) * 5.11e-18L + 0.0050001L))
         fail("too far from the value", value, text);
 
     if (!large && text.toStdString() != reference(value))

@@ -1,15 +1,31 @@
 #include "Ugeneral.h"
 
 #include "Uabout.h"
+#include "count_sheet.h"
 #include "form.h"
 #include "input_box.h"
 #include "totals.h"
 #include "ui_Ugeneral.h"
 #include "user_locale.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QPalette>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScopeGuard>
 #include <QShowEvent>
+#include <QTextDocument>
+#include <QToolButton>
 
 #include <optional>
 
@@ -18,6 +34,8 @@ TGeneralForm *GeneralForm = nullptr;
 namespace {
 // The window's size with its frame, as the form description gives it.
 constexpr QSize kOuterSize(282, 394);
+
+const QString kOutdatedTotal = QStringLiteral("Итог устарел: нажмите «Калькуляция»");
 } // namespace
 
 TGeneralForm::TGeneralForm(QWidget *parent)
@@ -44,6 +62,46 @@ TGeneralForm::TGeneralForm(QWidget *parent)
     connect(
         m_ui->Delete, &QToolButton::clicked, this, guarded([this] { DeleteClick(m_ui->Delete); }));
     connect(m_ui->About, &QToolButton::clicked, this, guarded([this] { AboutClick(m_ui->About); }));
+
+    addButtonShortcut(m_ui->Calculate,
+        {QKeySequence(Qt::Key_F9), QKeySequence(Qt::CTRL | Qt::Key_Return),
+            QKeySequence(Qt::CTRL | Qt::Key_Enter)},
+        QStringLiteral("F9 или Ctrl+Enter"), &TGeneralForm::CalculateClick);
+    addButtonShortcut(m_ui->Add, {QKeySequence(Qt::CTRL | Qt::Key_N)}, QStringLiteral("Ctrl+N"),
+        &TGeneralForm::AddClick);
+    // Not Delete or Ctrl+Delete: the grid's own keys never delete a row.
+    addButtonShortcut(m_ui->Delete, {QKeySequence(Qt::CTRL | Qt::Key_D)}, QStringLiteral("Ctrl+D"),
+        &TGeneralForm::DeleteClick);
+    addButtonShortcut(
+        m_ui->About, {QKeySequence(Qt::Key_F1)}, QStringLiteral("F1"), &TGeneralForm::AboutClick);
+
+    m_copySheet = new QAction(QStringLiteral("Копировать опись"), this);
+    m_copySheet->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(
+        m_copySheet, &QAction::triggered, this, guarded([this] { CopySheetClick(m_copySheet); }));
+    m_printSheet = new QAction(QStringLiteral("Печать описи..."), this);
+    m_printSheet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(m_printSheet, &QAction::triggered, this,
+        guarded([this] { PrintSheetClick(m_printSheet); }));
+    // Window actions: their shortcuts work wherever the focus is in the window, the count editor
+    // included, which sees only the characters that are typed.
+    addActions({m_copySheet, m_printSheet});
+    m_sheetMenu = new QMenu(this);
+    m_sheetMenu->setAccessibleName(QStringLiteral("Опись наличных"));
+    m_sheetMenu->addActions({m_copySheet, m_printSheet});
+    for (QWidget *control :
+        {static_cast<QWidget *>(m_ui->ListMoney), static_cast<QWidget *>(m_ui->eCalculate)}) {
+        control->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(control, &QWidget::customContextMenuRequested, this,
+            [this, control](const QPoint &position) { showSheetMenu(control, position); });
+    }
+
+    // Every change of the rows, typed or made by a handler, may change the total.
+    const QAbstractItemModel *rows = m_ui->ListMoney->model();
+    connect(rows, &QAbstractItemModel::dataChanged, this, &TGeneralForm::outdateTotal);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &TGeneralForm::outdateTotal);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &TGeneralForm::outdateTotal);
+    connect(rows, &QAbstractItemModel::modelReset, this, &TGeneralForm::outdateTotal);
 }
 
 TGeneralForm::~TGeneralForm() = default;
@@ -91,8 +149,66 @@ void TGeneralForm::fitOuterSize()
     resize(kOuterSize - frame);
 }
 
+void TGeneralForm::addButtonShortcut(QToolButton *button, const QList<QKeySequence> &keys,
+    const QString &keyNames, void (TGeneralForm::*handler)(QObject *))
+{
+    auto *action = new QAction(button->accessibleName(), this);
+    action->setShortcuts(keys);
+    connect(action, &QAction::triggered, this,
+        guarded([this, button, handler] { (this->*handler)(button); }));
+    addAction(action);
+    const QString hint
+        = button->accessibleName() + QStringLiteral(" (") + keyNames + QLatin1Char(')');
+    button->setToolTip(hint);
+    button->setAccessibleDescription(hint);
+}
+
+CountSheet TGeneralForm::countSheet() const
+{
+    const int currency = m_ui->Money->itemIndex();
+    const QStringList names = m_ui->Money->items();
+    const QString name = currency >= 0 && currency < names.size() ? names.at(currency) : QString();
+    const QLocale locale = QLocale::system();
+    return BuildCountSheet(m_ui->ListMoney->strings(), name,
+        locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat), decimalSeparator());
+}
+
+void TGeneralForm::showSheetMenu(QWidget *control, const QPoint &position)
+{
+    // A scroll area tells the position in its viewport.
+    auto *grid = qobject_cast<QAbstractScrollArea *>(control);
+    m_sheetMenu->popup((grid ? grid->viewport() : control)->mapToGlobal(position));
+}
+
+void TGeneralForm::outdateTotal()
+{
+    if (m_totalShown && !m_totalOutdated)
+        showTotalOutdated(true);
+}
+
+void TGeneralForm::showTotalOutdated(bool outdated)
+{
+    m_totalOutdated = outdated;
+    QLineEdit *box = m_ui->eCalculate;
+    if (outdated) {
+        QPalette faded = box->palette();
+        const QColor disabledText = faded.color(QPalette::Disabled, QPalette::Text);
+        faded.setColor(QPalette::Active, QPalette::Text, disabledText);
+        faded.setColor(QPalette::Inactive, QPalette::Text, disabledText);
+        box->setPalette(faded);
+    } else {
+        // Back to the palette the box inherits.
+        box->setPalette(QPalette());
+    }
+    const QString note = outdated ? kOutdatedTotal : QString();
+    box->setToolTip(note);
+    box->setAccessibleDescription(note);
+}
+
 void TGeneralForm::MoneyClick(QObject *)
 {
+    // Also when neither list has a row to change: the total was of the other currency.
+    outdateTotal();
     ValueList &list = m_ui->ListMoney->strings();
     list.clear();
     m_ui->ListMoney->setTitleCaptions({QStringLiteral("Номинал"), QStringLiteral("Кол-во,шт")});
@@ -107,6 +223,9 @@ void TGeneralForm::CalculateClick(QObject *)
     const QChar separator = decimalSeparator();
     m_ui->eCalculate->setText(
         FormatTotal(CalculateTotal(m_ui->ListMoney->strings(), separator), separator));
+    // Reached only when every row converted: a failure keeps the old total and its mark.
+    m_totalShown = true;
+    showTotalOutdated(false);
 }
 
 void TGeneralForm::FormShow(QObject *sender)
@@ -163,4 +282,29 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
     if (m_lastLoad == LoadResult::Unreadable || m_lastLoad == LoadResult::NoFile)
         return;
     SaveDenominationFile(currency, m_ui->ListMoney->strings());
+}
+
+void TGeneralForm::CopySheetClick(QObject *)
+{
+    // Built whole before the clipboard is touched: a row that fails leaves it as it was.
+    const CountSheet sheet = countSheet();
+    auto *data = new QMimeData;
+    data->setText(CountSheetText(sheet));
+    data->setHtml(CountSheetHtml(sheet));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TGeneralForm::PrintSheetClick(QObject *)
+{
+    // A row that fails is reported before any dialog opens.
+    const CountSheet sheet = countSheet();
+    QPrinter printer;
+    printer.setDocName(QStringLiteral("Опись наличных"));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Печать описи"));
+    if (execModal(&dialog) != QDialog::Accepted)
+        return;
+    QTextDocument page;
+    page.setHtml(CountSheetHtml(sheet));
+    page.print(&printer);
 }

@@ -372,6 +372,11 @@ QString FormatTotal(double total, QChar decimalSeparator)
 
 double CalculateTotal(const ValueList &list, QChar decimalSeparator)
 {
+    return CalculateTotal(list, decimalSeparator, RowProduct());
+}
+
+double CalculateTotal(const ValueList &list, QChar decimalSeparator, const RowProduct &eachRow)
+{
     double total = 0.0;
     for (int row = 1; row < list.rowCount(); ++row) {
         // The blank row of an empty list is no entry; skipping it lets an empty list total 0.
@@ -388,6 +393,8 @@ double CalculateTotal(const ValueList &list, QChar decimalSeparator)
         if (std::isinf(sum))
             throw EOverflow(QStringLiteral("Floating point overflow"));
         total = sum;
+        if (eachRow)
+            eachRow(row, static_cast<double>(product));
     }
     return total;
 }

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 
+#include <functional>
+
 class ValueList;
 
 // The total of a denomination list, and the conversions it is built from. The decimal separator
@@ -15,3 +17,8 @@ QString FormatTotal(double total, QChar decimalSeparator);
 
 // Sum of denomination × count over the list's entries.
 double CalculateTotal(const ValueList &list, QChar decimalSeparator);
+
+// The same sum, telling each entry's row and its product, rounded to double, as it is added. The
+// rows come in order, and a row is told only when it converted; the first failure ends the walk.
+using RowProduct = std::function<void(int row, double product)>;
+double CalculateTotal(const ValueList &list, QChar decimalSeparator, const RowProduct &eachRow);

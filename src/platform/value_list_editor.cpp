@@ -166,7 +166,8 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     setTabKeyNavigation(false);
     setDragEnabled(false);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
+    // A text too long for its column ends in an ellipsis; its tool tip holds it whole.
+    setTextElideMode(Qt::ElideRight);
     setCornerButtonEnabled(false);
     setShowGrid(true);
 

@@ -32,6 +32,15 @@ QVariant ValueListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
+    if (role == Qt::ToolTipRole) {
+        // The whole text of a cell that its column may cut short. A tool tip that looks like
+        // markup is shown as markup, so the text goes in escaped, with its blanks kept.
+        const QString text = m_list.cell(index.column(), index.row() + 1);
+        if (text.isEmpty())
+            return QVariant();
+        return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped()
+            + QStringLiteral("</p>");
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     return m_list.cell(index.column(), index.row() + 1);

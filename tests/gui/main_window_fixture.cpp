@@ -18,6 +18,7 @@
 #include <QThreadPool>
 
 #ifdef TALLIVO_POSIX_TESTS
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,16 @@ void MainWindowTest::handToNobody(const char *name) const
 void MainWindowTest::prepareFork()
 {
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+}
+
+void MainWindowTest::becomeNobodyInChild()
+{
+    if (::geteuid() != 0)
+        return;
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
+        || ::setuid(nobody->pw_uid) != 0 || ::setuid(0) == 0)
+        ::_exit(99);
 }
 #endif
 

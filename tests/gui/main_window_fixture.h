@@ -44,6 +44,10 @@ protected:
     // not survive a fork, and a child would wait for them forever: the pool is emptied first, so
     // that the child starts threads of its own.
     static void prepareFork();
+    // A child process's first step (QProcess::setChildProcessModifier) where it must not run as
+    // root: as root it becomes nobody, or ends with exit code 99 when it cannot; anyone else
+    // stays who they are.
+    static void becomeNobodyInChild();
 #endif
     // Sets up a run of the real program in this test's directory, offscreen, without input.
     void prepareProgram(QProcess &program) const;

@@ -184,14 +184,7 @@ TEST_F(Closing, ProgramEndsWithExitCodeZeroWhenTheSaveFails)
     QProcess program;
     prepareProgram(program);
     // Exit code 99 from the child itself: root could not become nobody.
-    program.setChildProcessModifier([] {
-        if (::geteuid() != 0)
-            return;
-        const passwd *nobody = ::getpwnam("nobody");
-        if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
-            || ::setuid(nobody->pw_uid) != 0 || ::setuid(0) == 0)
-            ::_exit(99);
-    });
+    program.setChildProcessModifier(&MainWindowTest::becomeNobodyInChild);
     program.start(copy, QStringList());
     ASSERT_TRUE(program.waitForStarted()) << "could not start the program as nobody";
     EXPECT_TRUE(waitFor([&] { return opens.take() > 0; }, 20000));

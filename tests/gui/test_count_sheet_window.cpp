@@ -1,0 +1,298 @@
+#include "Ugeneral.h"
+#include "main_window_fixture.h"
+#include "speed_button.h"
+#include "value_list_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Row
+{
+    const char *denomination;
+    const char *count; // typed into the count cell; "0" leaves it as loaded
+};
+
+const QString kUntouched = QStringLiteral("на буфере обмена до описи");
+
+class CountSheetWindow : public MainWindowTest
+{
+protected:
+    // The rows' denominations as rus.dms, loaded at start, then their counts typed.
+    void enter(const std::vector<Row> &rows)
+    {
+        QByteArray file;
+        for (const Row &row : rows)
+            file += QByteArray(row.denomination) + "\r\n";
+        writeFile("rus.dms", file);
+        createWindow();
+        showWindow();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (QByteArray(rows[i].count) != "0")
+                typeCount(int(i) + 1, QString::fromUtf8(rows[i].count));
+            if (HasFatalFailure())
+                return;
+        }
+        // The shortcut is pressed where the cashier types.
+        ASSERT_TRUE(gridHasFocus());
+    }
+
+    void pressCopy()
+    {
+        QTest::keyClick(
+            QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+
+    // The date and time the sheet was made at, in the user's locale, as a moment within the call.
+    static std::vector<QString> momentsAround(const std::function<void()> &action)
+    {
+        const QLocale locale = QLocale::system();
+        const QString before = locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+        action();
+        const QString after = locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+        return {before, after};
+    }
+
+    // The sheet's text with its date line checked and replaced by "<date>".
+    static std::string withoutDate(const QString &text, const std::vector<QString> &moments)
+    {
+        QStringList lines = text.split(QLatin1Char('\n'));
+        if (lines.size() < 2) {
+            ADD_FAILURE() << "no date line in " << text.toStdString();
+            return text.toStdString();
+        }
+        EXPECT_TRUE(lines[1] == moments[0] || lines[1] == moments[1])
+            << lines[1].toStdString() << " is not " << moments[0].toStdString();
+        lines[1] = QStringLiteral("<date>");
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+};
+
+struct SheetCase
+{
+    const char *name;
+    std::vector<Row> rows;
+    // The clipboard's text, the date line as "<date>".
+    const char *text;
+};
+
+void PrintTo(const SheetCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CopiedSheets : public CountSheetWindow, public testing::WithParamInterface<SheetCase>
+{ };
+
+TEST_P(CopiedSheets, PutTheSheetOnTheClipboardAsTextAndAsATable)
+{
+    enter(GetParam().rows);
+    if (HasFatalFailure())
+        return;
+    QGuiApplication::clipboard()->setText(kUntouched);
+    std::vector<QString> moments;
+    {
+        ModalAnswerer noDialog;
+        moments = momentsAround([this] { pressCopy(); });
+    }
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->hasText());
+    ASSERT_TRUE(data->hasHtml());
+    EXPECT_EQ(withoutDate(data->text(), moments), GetParam().text);
+    // The table holds the same figures, in their own cells.
+    const QString html = data->html();
+    EXPECT_TRUE(html.contains(QStringLiteral("<table")));
+    for (const QString &line : data->text().split(QLatin1Char('\n')).mid(3)) {
+        for (const QString &cell : line.split(QLatin1Char('\t'))) {
+            if (!cell.isEmpty()) {
+                EXPECT_TRUE(html.contains(QLatin1Char('>') + cell + QLatin1Char('<')))
+                    << cell.toStdString() << " not in a cell of " << html.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(total()->text(), QStringLiteral("0")) << "copying is no calculation";
+}
+
+const SheetCase kSheets[] = {
+    {"Typical", {{"5000", "3"}, {"1000", "0"}, {"500", "12"}},
+        "Опись наличных\n<date>\nрубль\n"
+        "5000\t3\t15000,00\n1000\t0\t0,00\n500\t12\t6000,00\n"
+        "ИТОГО:\t\t21000,00\n"},
+    // 0,5 × 3 = 1,50; 0,05 × 7 = 0,35; 0,01 × 0 = 0,00.
+    {"DecimalDenominations", {{"0,5", "3"}, {"0,05", "7"}, {"0,01", "0"}},
+        "Опись наличных\n<date>\nрубль\n"
+        "0,5\t3\t1,50\n0,05\t7\t0,35\n0,01\t0\t0,00\n"
+        "ИТОГО:\t\t1,85\n"},
+    // The blank row of an empty list is no row of the sheet.
+    {"EmptyList", {}, "Опись наличных\n<date>\nрубль\nИТОГО:\t\t0,00\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, CopiedSheets, testing::ValuesIn(kSheets),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CountSheetWindow, RowThatFailsToConvertShowsTheErrorAndCopiesNothing)
+{
+    enter({{"5000", "3"}, {"abc", "0"}, {"500", "1"}});
+    if (HasFatalFailure())
+        return;
+    QGuiApplication::clipboard()->setText(kUntouched);
+    ModalAnswerer answers;
+    answers.addMessageBox();
+    pressCopy();
+    ASSERT_EQ(answers.answered(), 1);
+    EXPECT_EQ(
+        answers.boxes().at(0).text, QStringLiteral("'abc' is not a valid floating point value."));
+    EXPECT_EQ(answers.boxes().at(0).icon, QMessageBox::Critical);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kUntouched);
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
+}
+
+TEST_F(CountSheetWindow, CopyingAndPrintingLeaveTheTotalAndItsMark)
+{
+    enter({{"5000", "3"}});
+    if (HasFatalFailure())
+        return;
+    QTest::mouseClick(button("Calculate"), Qt::LeftButton);
+    ASSERT_EQ(total()->text(), QStringLiteral("15000,00"));
+    typeCount(1, QStringLiteral("4"));
+    const QString mark = total()->toolTip();
+    ASSERT_FALSE(mark.isEmpty()) << "the count typed after the total marks it";
+    {
+        ModalAnswerer answers;
+        answers.add([](QWidget *dialog) {
+            ASSERT_NE(qobject_cast<QPrintDialog *>(dialog), nullptr);
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        pressCopy();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("5000\t4\t20000,00")));
+    EXPECT_EQ(total()->text(), QStringLiteral("15000,00"));
+    EXPECT_EQ(total()->toolTip(), mark);
+}
+
+// The context menu's two commands, as the menu that opens on the control shows them.
+TEST_F(CountSheetWindow, ContextMenuOfTheGridAndOfTheTotalBoxOffersTheSheet)
+{
+    enter({{"5000", "3"}});
+    if (HasFatalFailure())
+        return;
+    struct Place
+    {
+        const char *name;
+        QWidget *widget;
+        QPoint point;
+    };
+    const QRect keyCell = grid()->visualRect(grid()->model()->index(0, 0));
+    const Place places[] = {
+        {"grid", grid()->viewport(), keyCell.center()},
+        {"total box", total(), total()->rect().center()},
+    };
+    for (const Place &place : places) {
+        QGuiApplication::clipboard()->setText(kUntouched);
+        QContextMenuEvent event(
+            QContextMenuEvent::Mouse, place.point, place.widget->mapToGlobal(place.point));
+        QCoreApplication::sendEvent(place.widget, &event);
+        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }))
+            << "no menu on the " << place.name;
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << place.name;
+        EXPECT_FALSE(menu->accessibleName().isEmpty()) << place.name;
+        QStringList texts, keys;
+        for (QAction *action : menu->actions()) {
+            texts << action->text();
+            keys << action->shortcut().toString(QKeySequence::PortableText);
+        }
+        EXPECT_EQ(texts,
+            QStringList({QStringLiteral("Копировать опись"), QStringLiteral("Печать описи...")}))
+            << place.name;
+        EXPECT_EQ(keys, QStringList({QStringLiteral("Ctrl+Shift+C"), QStringLiteral("Ctrl+P")}))
+            << place.name;
+        // The first command, chosen with the keyboard as from the mouse.
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        EXPECT_TRUE(
+            QGuiApplication::clipboard()->text().contains(QStringLiteral("5000\t3\t15000,00")))
+            << place.name << ": " << QGuiApplication::clipboard()->text().toStdString();
+    }
+}
+
+TEST_F(CountSheetWindow, PrintsToAPdfFileThroughTheDialog)
+{
+    enter({{"5000", "3"}, {"0,5", "2"}});
+    if (HasFatalFailure())
+        return;
+    const QString pdf = m_dir->path(QStringLiteral("опись.pdf"));
+    ModalAnswerer answers;
+    answers.add([&](QWidget *dialog) {
+        auto *print = qobject_cast<QPrintDialog *>(dialog);
+        ASSERT_NE(print, nullptr) << "the dialog is no print dialog";
+        EXPECT_EQ(print->windowTitle(), QStringLiteral("Печать описи"));
+        // The dialog's own file output: its last printer entry, with the file name typed in.
+        auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *fileName = print->findChild<QLineEdit *>(QStringLiteral("filename"));
+        ASSERT_NE(printers, nullptr);
+        ASSERT_NE(fileName, nullptr);
+        printers->setCurrentIndex(printers->count() - 1);
+        fileName->setText(pdf);
+        print->accept();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(answers.answered(), 1);
+    ASSERT_TRUE(QFile::exists(pdf)) << "nothing was printed";
+
+    QProcess reader;
+    reader.start(
+        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(reader.waitForFinished(30000)) << "pdftotext (poppler-utils) did not run";
+    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    const QString page = QString::fromUtf8(reader.readAllStandardOutput());
+    const QStringList lines = page.split(QLatin1Char('\n'));
+    const auto hasLine = [&](const QStringList &words) {
+        return std::any_of(lines.begin(), lines.end(),
+            [&](const QString &line) { return line.simplified() == words.join(QLatin1Char(' ')); });
+    };
+    EXPECT_TRUE(hasLine({QStringLiteral("Опись наличных")})) << page.toStdString();
+    EXPECT_TRUE(hasLine({QStringLiteral("рубль")})) << page.toStdString();
+    EXPECT_TRUE(hasLine({QStringLiteral("5000"), QStringLiteral("3"), QStringLiteral("15000,00")}))
+        << page.toStdString();
+    EXPECT_TRUE(hasLine({QStringLiteral("0,5"), QStringLiteral("2"), QStringLiteral("1,00")}))
+        << page.toStdString();
+    EXPECT_TRUE(hasLine({QStringLiteral("ИТОГО:"), QStringLiteral("15001,00")}))
+        << page.toStdString();
+}
+
+TEST_F(CountSheetWindow, RowThatFailsToConvertIsReportedBeforeAnyPrintDialog)
+{
+    enter({{"5000", "3"}, {"0.5", "1"}});
+    if (HasFatalFailure())
+        return;
+    ModalAnswerer answers;
+    answers.addMessageBox();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(answers.answered(), 1);
+    EXPECT_EQ(
+        answers.boxes().at(0).text, QStringLiteral("'0.5' is not a valid floating point value."));
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "count_sheet.h"
+#include "exceptions.h"
+#include "value_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Row
+{
+    const char *denomination;
+    const char *count;
+};
+
+const QString kDate = QStringLiteral("19.12.2026 07:30");
+const QString kRuble = QStringLiteral("рубль");
+
+// Rows are added as the list's own entry paths add them, so a denomination holding "=" is split.
+CountSheet sheetOf(const std::vector<Row> &rows, QChar separator = QLatin1Char(','),
+    const QString &currency = kRuble)
+{
+    ValueList list;
+    for (const Row &row : rows)
+        list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count), true);
+    return BuildCountSheet(list, currency, kDate, separator);
+}
+
+struct SheetCase
+{
+    const char *name;
+    std::vector<Row> rows;
+    QChar separator;
+    const char *text;
+};
+
+void PrintTo(const SheetCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SheetText : public testing::TestWithParam<SheetCase>
+{ };
+
+TEST_P(SheetText, ListsEveryRowWithItsSumAndTheTotal)
+{
+    const SheetCase &c = GetParam();
+    EXPECT_EQ(CountSheetText(sheetOf(c.rows, c.separator)).toStdString(), c.text);
+}
+
+// Each sum and the total are what the total box would show for the row alone and for the list.
+const SheetCase kSheets[] = {
+    {"Typical", {{"5000", "3"}, {"1000", "0"}, {"500", "12"}}, QLatin1Char(','),
+        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "5000\t3\t15000,00\n1000\t0\t0,00\n500\t12\t6000,00\n"
+        "ИТОГО:\t\t21000,00\n"},
+    // 0,5 × 3 = 1,5; 0,05 × 7 = 0,35; 0,125 rounds half up to 0,13; sum 1,975 + 0 = 1,98.
+    {"DecimalDenominations", {{"0,5", "3"}, {"0,05", "7"}, {"0,125", "1"}, {"0,01", "0"}},
+        QLatin1Char(','),
+        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "0,5\t3\t1,50\n0,05\t7\t0,35\n0,125\t1\t0,13\n0,01\t0\t0,00\n"
+        "ИТОГО:\t\t1,98\n"},
+    {"PointSeparator", {{"0.5", "4"}, {"100", "1"}}, QLatin1Char('.'),
+        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "0.5\t4\t2.00\n100\t1\t100.00\n"
+        "ИТОГО:\t\t102.00\n"},
+    // The texts stand as typed; the sums are of what they convert to.
+    {"TextsAsTyped", {{" 50 ", "2"}, {"1000", "-3"}, {"0,5", "$10"}}, QLatin1Char(','),
+        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        " 50 \t2\t100,00\n1000\t-3\t-3000,00\n0,5\t$10\t8,00\n"
+        "ИТОГО:\t\t-2892,00\n"},
+    // A repeated denomination is multiplied by each row's own count.
+    {"RepeatedDenomination", {{"100", "5"}, {"100", "7"}}, QLatin1Char(','),
+        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "100\t5\t500,00\n100\t7\t700,00\n"
+        "ИТОГО:\t\t1200,00\n"},
+    // 10^9 × 10^9 reaches the exponent form, in a row's sum as in the total.
+    {"ExponentForm", {{"1000000000", "1000000000"}}, QLatin1Char(','),
+        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "1000000000\t1000000000\t1E18\n"
+        "ИТОГО:\t\t1E18\n"},
+    {"EmptyList", {}, QLatin1Char(','),
+        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "ИТОГО:\t\t0,00\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sheets, SheetText, testing::ValuesIn(kSheets),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FailureCase
+{
+    const char *name;
+    std::vector<Row> rows;
+    const char *message;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SheetFailure : public testing::TestWithParam<FailureCase>
+{ };
+
+TEST_P(SheetFailure, FailsWithTheCalculationsError)
+{
+    const FailureCase &c = GetParam();
+    try {
+        const CountSheet sheet = sheetOf(c.rows);
+        ADD_FAILURE() << "a sheet was built: " << CountSheetText(sheet).toStdString();
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message().toStdString(), c.message);
+    }
+}
+
+// The rows before the failing one convert; the error is still the failing row's.
+const FailureCase kFailures[] = {
+    {"DenominationOnALaterRow", {{"1000", "3"}, {"abc", "1"}, {"x", "y"}},
+        "'abc' is not a valid floating point value"},
+    {"CountOnALaterRow", {{"1000", "3"}, {"500", "2147483648"}},
+        "'2147483648' is not a valid integer value"},
+    {"DenominationBeforeItsCount", {{"abc", "x"}}, "'abc' is not a valid floating point value"},
+    {"SplitAtTheEqualsSign", {{"5=5", "0"}}, "'5=0' is not a valid integer value"},
+    {"PointUnderTheComma", {{"0.5", "1"}}, "'0.5' is not a valid floating point value"},
+    {"SumPastTheLargestDouble", {{"1E308", "1"}, {"9E307", "1"}}, "Floating point overflow"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sheets, SheetFailure, testing::ValuesIn(kFailures),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SheetHtml, IsATableWithRightAlignedFiguresAndTheTotalInBold)
+{
+    const CountSheet sheet = sheetOf(
+        {{"5000", "3"}, {"0,5", "2"}}, QLatin1Char(','), QStringLiteral("условная единица"));
+    EXPECT_EQ(CountSheetHtml(sheet).toStdString(),
+        "<html><head><meta charset=\"utf-8\"><title>Опись наличных</title></head><body>\n"
+        "<h2>Опись наличных</h2>\n"
+        "<p>19.12.2026 07:30<br>условная единица</p>\n"
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n"
+        "<tr><td align=\"right\">5000</td><td align=\"right\">3</td>"
+        "<td align=\"right\">15000,00</td></tr>\n"
+        "<tr><td align=\"right\">0,5</td><td align=\"right\">2</td>"
+        "<td align=\"right\">1,00</td></tr>\n"
+        "<tr><td colspan=\"2\"><b>ИТОГО:</b></td>"
+        "<td align=\"right\"><b>15001,00</b></td></tr>\n"
+        "</table>\n</body></html>\n");
+}
+
+TEST(SheetHtml, EscapesEveryTextFromOutside)
+{
+    // A separator that is a markup character puts one into denominations and sums alike.
+    ValueList list;
+    list.insertRow(QStringLiteral("0&5"), QStringLiteral("3"), true);
+    const CountSheet sheet = BuildCountSheet(
+        list, QStringLiteral("<b>руб</b>"), QStringLiteral("\"19\" <i>12</i>"), QLatin1Char('&'));
+    const std::string html = CountSheetHtml(sheet).toStdString();
+    EXPECT_NE(html.find("<p>&quot;19&quot; &lt;i&gt;12&lt;/i&gt;<br>&lt;b&gt;руб&lt;/b&gt;</p>"),
+        std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<td align=\"right\">0&amp;5</td><td align=\"right\">3</td>"
+                        "<td align=\"right\">1&amp;50</td>"),
+        std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<b>1&amp;50</b>"), std::string::npos) << html;
+    for (const char *raw : {"<b>руб", "<i>", "0&5", "1&50"})
+        EXPECT_EQ(html.find(raw), std::string::npos) << raw << " stands unescaped in " << html;
+}
+
+} // namespace
