@@ -5,7 +5,11 @@
 #include "user_locale.h"
 #include "value_list.h"
 
+#ifdef TALLIVO_ABSEIL
 #include <absl/container/flat_hash_set.h>
+#else
+#include <unordered_set>
+#endif
 
 #include <QDir>
 
@@ -138,7 +142,12 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
     // it. Skipping repeats before decoding and folding them is most of a long file's work. A
     // piece that holds "=" is never skipped, as each of them adds an entry.
     // The set holds views; the bytes live in blocks that stay put while it grows.
+#ifdef TALLIVO_ABSEIL
     absl::flat_hash_set<std::string_view> seen;
+#else
+    // Slower, but where abseil is not at hand it gives the same loads.
+    std::unordered_set<std::string_view> seen;
+#endif
     ValueList::UpdateBatch batch(list);
     std::vector<std::unique_ptr<char[]>> arena;
     size_t arenaLeft = 0;
@@ -178,16 +187,18 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
                 n = static_cast<const char *>(nul) - piece.bytes;
             piece.size = n;
             piece.split = std::memchr(piece.bytes, '=', size_t(n)) != nullptr;
+#ifdef TALLIVO_ABSEIL
             // An empty set has no table to fetch from.
             if (!seen.empty())
                 seen.prefetch(std::string_view(piece.bytes, size_t(n)));
+#endif
             ++count;
         }
         for (int i = 0; i < count; ++i) {
             const Piece &piece = pieces[i];
             const std::string_view bytes(piece.bytes, size_t(piece.size));
             if (!piece.split) {
-                if (seen.contains(bytes))
+                if (seen.count(bytes) != 0)
                     continue;
                 remember(piece.bytes, bytes.size());
             }

@@ -67,8 +67,8 @@ enum class CloseAction { None, Hide };
 
 // The application object of one run, made after the QApplication. It sets the title from the
 // program file, installs the real message box, keeps the decimal separator in step with the
-// locale, and turns SIGTERM, SIGHUP, SIGINT and the end of the desktop session into a close of
-// the main window through its normal close path.
+// locale, and turns SIGTERM, SIGHUP, SIGINT (on Windows the console's control events) and the end
+// of the desktop session into a close of the main window through its normal close path.
 class Application : public QObject
 {
     Q_OBJECT

@@ -12,11 +12,16 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
+#include "posix_io.h"
+
+#ifdef _WIN32
+#include <QLockFile>
+
+#include <windows.h>
+#else
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/xattr.h>
-#include <unistd.h>
+#endif
 
 namespace {
 constexpr qsizetype kReadBlock = qsizetype(1) << 18;
@@ -70,14 +75,6 @@ QString followLinks(const QString &path)
     return target.isEmpty() ? info.symLinkTarget() : target;
 }
 
-QByteArray directoryOf(const QByteArray &native)
-{
-    const qsizetype slash = native.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
-}
-
 // A new file beside the target, under a name no one else uses: ".rus.dms.Xq3b9Z". The names come
 // from the system, not from a generator whose state a forked process would share.
 int createBeside(const QByteArray &target, mode_t mode, QByteArray &name)
@@ -97,9 +94,53 @@ int createBeside(const QByteArray &target, mode_t mode, QByteArray &name)
     return -1;
 }
 
+#ifdef _WIN32
+// A new file takes its folder's access list, as the old one did; there is no owner or mode to give.
+bool keepAttributes(int, const struct stat &, int)
+{
+    return true;
+}
+
+// Windows renames nothing over an existing name unless told to.
+bool replaceFile(const QByteArray &from, const QByteArray &to)
+{
+    return ::MoveFileExA(
+        from.constData(), to.constData(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+// Its renames are written through; a folder cannot be synced there.
+bool syncDirectoryOf(const QByteArray &)
+{
+    return true;
+}
+#else
+QByteArray directoryOf(const QByteArray &native)
+{
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
+}
+
 bool unsupported(int error)
 {
     return error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+bool replaceFile(const QByteArray &from, const QByteArray &to)
+{
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Until the directory is synced, a power cut may bring back the old name.
+bool syncDirectoryOf(const QByteArray &target)
+{
+    const int directory
+        = ::open(directoryOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = directory >= 0 && (::fsync(directory) == 0 || errno == EINVAL);
+    if (directory >= 0)
+        ::close(directory);
+    return synced;
 }
 
 // Gives the new file what the old one had besides its content. False when some of it may not be
@@ -141,6 +182,7 @@ bool keepAttributes(int from, const struct stat &old, int to)
     // Last: a change of owner clears the set-user-ID and set-group-ID bits.
     return ::fchmod(to, old.st_mode & 07777) == 0;
 }
+#endif
 
 // A 64-bit digest of a stream of blocks, eight bytes at a time.
 quint64 digestBlock(quint64 h, const char *p, qsizetype n)
@@ -429,22 +471,13 @@ bool TextWriter::finish()
     if (m_mode == Mode::Append)
         return ok;
 
-    if (ok
-        && (fileStepFails(FileStep::Rename)
-            || ::rename(m_temporary.constData(), m_target.constData()) != 0))
+    if (ok && (fileStepFails(FileStep::Rename) || !replaceFile(m_temporary, m_target)))
         ok = false;
     if (!ok) {
         ::unlink(m_temporary.constData());
         return false;
     }
-    // Until the directory is synced, a power cut may bring back the old name.
-    const int directory
-        = ::open(directoryOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = !fileStepFails(FileStep::SyncDirectory) && directory >= 0
-        && (::fsync(directory) == 0 || errno == EINVAL);
-    if (directory >= 0)
-        ::close(directory);
-    return synced;
+    return !fileStepFails(FileStep::SyncDirectory) && syncDirectoryOf(m_target);
 }
 
 bool TextWriter::finishInPlace()
@@ -453,9 +486,11 @@ bool TextWriter::finishInPlace()
     // taken; a file system that cannot reserve room just goes on.
     const qsizetype size = m_buffer.size();
     bool ok = !m_failed;
+#ifndef _WIN32
     if (ok && size > m_oldSize && ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0
         && !unsupported(errno))
         ok = false;
+#endif
     if (ok && (::lseek(m_fd, 0, SEEK_SET) != 0 || !pushBuffer()))
         ok = false;
     if (ok && ::ftruncate(m_fd, off_t(size)) != 0)
@@ -485,6 +520,23 @@ void TextWriter::discard()
     }
 }
 
+#ifdef _WIN32
+// A file held open cannot be renamed over on Windows, so the lock is a file of its own beside it,
+// which a process that dies leaves stale and the next taker removes.
+FileLock::FileLock(const QString &path)
+    : m_lock(std::make_unique<QLockFile>(followLinks(path) + QStringLiteral(".lock")))
+{
+    if (!m_lock->tryLock(1500))
+        m_lock.reset();
+}
+
+FileLock::~FileLock() = default;
+
+bool FileLock::held() const
+{
+    return m_lock != nullptr;
+}
+#else
 FileLock::FileLock(const QString &path)
 {
     const QByteArray native = QFile::encodeName(followLinks(path));
@@ -525,3 +577,9 @@ FileLock::~FileLock()
     if (m_fd >= 0)
         ::close(m_fd);
 }
+
+bool FileLock::held() const
+{
+    return m_fd >= 0;
+}
+#endif

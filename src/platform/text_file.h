@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+class QLockFile;
+
 // Text-mode files. Reading drops every CR wherever it stands, ends the data at the first Ctrl-Z
 // and hands out lines of bounded length; writing turns every LF into CR LF. Only regular files are
 // opened: a FIFO or a device could block or never end, and a directory holds no text.
@@ -116,8 +118,12 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    bool held() const { return m_fd >= 0; }
+    bool held() const;
 
 private:
+#ifdef _WIN32
+    std::unique_ptr<QLockFile> m_lock;
+#else
     int m_fd = -1;
+#endif
 };

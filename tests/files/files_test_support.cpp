@@ -7,13 +7,15 @@
 #include <QDir>
 #include <QFile>
 
+#include <fstream>
+#include <sstream>
+
+#ifdef TALLIVO_POSIX_TESTS
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -55,6 +57,7 @@ void writeAll(int fd, const std::string &text)
     }
 }
 } // namespace
+#endif
 
 void FilesTest::SetUp()
 {
@@ -68,8 +71,10 @@ void FilesTest::TearDown()
 {
     setMessageHandler(nullptr);
     EXPECT_TRUE(QDir::setCurrent(m_savedDirectory));
+#ifdef TALLIVO_POSIX_TESTS
     // A case may leave files that only their owner's mode bits protect; let the clean-up through.
     ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
+#endif
 }
 
 QString FilesTest::path(const char *name) const
@@ -93,10 +98,12 @@ std::string FilesTest::readFile(const char *name) const
     return bytes.str();
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 void FilesTest::openDirectoryToOthers() const
 {
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
 }
+#endif
 
 std::string rows(const ValueList &list)
 {
@@ -147,18 +154,22 @@ QString entryNames(const QString &directory)
 
 bool makeThing(Thing thing, const QString &path)
 {
-    const QByteArray target = QFile::encodeName(path);
     switch (thing) {
     case Thing::Nothing:
         return true;
     case Thing::Directory:
-        return ::mkdir(target.constData(), 0755) == 0;
+        return QDir().mkdir(path);
+#ifdef TALLIVO_POSIX_TESTS
     case Thing::Fifo:
-        return ::mkfifo(target.constData(), 0644) == 0;
+        return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
     case Thing::LinkToDevZero:
-        return ::symlink("/dev/zero", target.constData()) == 0;
+        return ::symlink("/dev/zero", QFile::encodeName(path).constData()) == 0;
     case Thing::DanglingLink:
-        return ::symlink("no-such-file", target.constData()) == 0;
+        return ::symlink("no-such-file", QFile::encodeName(path).constData()) == 0;
+#else
+    default:
+        break;
+#endif
     }
     return false;
 }
@@ -180,6 +191,7 @@ std::string fileState(const std::string &bytes, const std::string &old, const st
     return "a mix of " + std::to_string(bytes.size()) + " bytes";
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 ChildResult runInChild(const std::function<std::string()> &body, int deadlineSeconds)
 {
     int channel[2];
@@ -310,3 +322,4 @@ void requireRefused(const QString &path, int flags)
     if (errno != EACCES && errno != EROFS)
         throw ChildSetupError(errorText("opening was refused for another reason"));
 }
+#endif

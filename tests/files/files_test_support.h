@@ -31,8 +31,10 @@ protected:
     QString path(const char *name) const;
     void writeFile(const char *name, const std::string &bytes) const;
     std::string readFile(const char *name) const;
+#ifdef TALLIVO_POSIX_TESTS
     // Lets a process of another user into the directory, as the privilege tests need.
     void openDirectoryToOthers() const;
+#endif
 
     QTemporaryDir m_dir;
     QStringList m_messages;
@@ -64,6 +66,7 @@ std::string oldContent();
 // "old" or "new" when the bytes are one of the two contents, otherwise "a mix of N bytes".
 std::string fileState(const std::string &bytes, const std::string &old, const std::string &fresh);
 
+#ifdef TALLIVO_POSIX_TESTS
 // Thrown inside a child process when it cannot set up what the case needs; the test fails.
 struct ChildSetupError : std::runtime_error
 {
@@ -97,3 +100,4 @@ void mountPrivateTmpfs(const QString &dir, const char *size);
 // Throws unless opening the path with these open(2) flags is refused with "permission denied" or
 // "read-only file system": what a case of an unwritable or unreadable file rests on.
 void requireRefused(const QString &path, int flags);
+#endif

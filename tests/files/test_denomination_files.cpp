@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
+
+#ifdef TALLIVO_POSIX_TESTS
+#include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 using namespace std::string_literals;
 
@@ -110,10 +113,12 @@ struct RefusedLoadCase
 
 const RefusedLoadCase kRefusedLoadCases[] = {
     {"MissingFile", Thing::Nothing, LoadResult::Missing},
-    {"DanglingLink", Thing::DanglingLink, LoadResult::Missing},
     {"DirectoryOfThatName", Thing::Directory, LoadResult::Unreadable},
+#ifdef TALLIVO_POSIX_TESTS
+    {"DanglingLink", Thing::DanglingLink, LoadResult::Missing},
     {"Fifo", Thing::Fifo, LoadResult::Unreadable},
     {"LinkToDevZero", Thing::LinkToDevZero, LoadResult::Unreadable},
+#endif
 };
 
 class RefusedLoad : public FilesTest, public testing::WithParamInterface<RefusedLoadCase>
@@ -123,17 +128,21 @@ TEST_P(RefusedLoad, ShowsTheMessageAndLeavesTheList)
 {
     const RefusedLoadCase &c = GetParam();
     ASSERT_TRUE(makeThing(c.thing, path("rus.dms")));
+    const auto load = [&] {
+        ValueList list;
+        list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
+        const LoadResult result = LoadDenominationFile(0, list);
+        return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list);
+    };
+#ifdef TALLIVO_POSIX_TESTS
     // In a child, so that a FIFO or a device read forever fails the case instead of hanging it.
-    const ChildResult child = runInChild(
-        [&] {
-            ValueList list;
-            list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
-            const LoadResult result = LoadDenominationFile(0, list);
-            return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list);
-        },
-        10);
+    const ChildResult child = runInChild(load, 10);
     ASSERT_TRUE(child.ok) << child.text;
-    EXPECT_EQ(child.text, std::to_string(int(c.result)) + ";" + kCannotOpen + ";5=3");
+    const std::string outcome = child.text;
+#else
+    const std::string outcome = load();
+#endif
+    EXPECT_EQ(outcome, std::to_string(int(c.result)) + ";" + kCannotOpen + ";5=3");
 }
 
 INSTANTIATE_TEST_SUITE_P(DenominationFiles, RefusedLoad, testing::ValuesIn(kRefusedLoadCases),
@@ -280,6 +289,7 @@ TEST_F(DenominationFiles, OtherIndexesTouchNothing)
     EXPECT_EQ(joined(m_messages), "");
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 TEST_F(DenominationFiles, SaveThroughALinkReplacesItsTargetAndKeepsTheLink)
 {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("real")));
@@ -382,4 +392,5 @@ TEST_F(DenominationFiles, RemovedCurrentDirectoryNamesNoFile)
         std::to_string(int(LoadResult::Missing)) + ";" + kCannotOpen + "|" + kCannotOpen + "|"
             + kCannotCreate + ";5=3;proc");
 }
+#endif
 } // namespace

@@ -6,14 +6,17 @@
 
 #include <QDir>
 
-#include <csignal>
 #include <cstdio>
-#include <random>
 #include <string>
+
+#ifdef TALLIVO_POSIX_TESTS
+#include <csignal>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 // A write, flush, close or rename that fails, and a process killed in the middle of a save: the
 // file is always its old content or its new content, whole.
@@ -111,6 +114,7 @@ TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
 INSTANTIATE_TEST_SUITE_P(FileReliability, InjectedFault, testing::Values(Op::Save, Op::Append),
     [](const auto &info) { return std::string(info.param == Op::Save ? "Save" : "Append"); });
 
+#ifdef TALLIVO_POSIX_TESTS
 // The saving child tells each step it takes (each block written, the sync, the close, the
 // rename, the directory's sync) and waits for a go before it takes it; the parent picks one of
 // them and kills the child right after its go. So the kills spread over every stage of a save
@@ -219,4 +223,5 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     EXPECT_GT(firstSeen, 0);
     EXPECT_GT(secondSeen, 0);
 }
+#endif
 } // namespace

@@ -10,23 +10,26 @@
 #include <random>
 #include <string>
 
+#ifdef TALLIVO_POSIX_TESTS
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 // Whatever the denomination file is or holds, loading ends in bounded time and memory, and what
 // is not a regular file is refused rather than read or written.
 
 namespace {
+class HostileFiles : public FilesTest
+{ };
+
+#ifdef TALLIVO_POSIX_TESTS
 long peakKiB()
 {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
-
-class HostileFiles : public FilesTest
-{ };
 
 TEST_F(HostileFiles, GibibyteWithoutLineEndLoadsInBoundedMemory)
 {
@@ -55,6 +58,7 @@ TEST_F(HostileFiles, GibibyteWithoutLineEndLoadsInBoundedMemory)
     // zero bytes: the empty denomination, merged into one entry.
     EXPECT_EQ(child.text, std::to_string(int(LoadResult::Loaded)) + ";100=0|=0;bounded");
 }
+#endif
 
 // The reading rules, byte by byte, with none of the loader's buffering: CR dropped, the data
 // ended at the first Ctrl-Z, pieces up to LF or 79 bytes, the LF removed, the text cut at zero.
@@ -134,6 +138,7 @@ TEST_P(RandomContent, LoadsAsTheReadingRulesSay)
 INSTANTIATE_TEST_SUITE_P(HostileFiles, RandomContent, testing::ValuesIn(kRandomCases),
     [](const auto &info) { return std::string(info.param.name); });
 
+#ifdef TALLIVO_POSIX_TESTS
 // ---- Writing to what is not a regular file.
 
 enum class Op { Append, Save };
@@ -195,4 +200,5 @@ TEST_P(NotAFile, IsRefusedAndLeftAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(HostileFiles, NotAFile, testing::ValuesIn(kTargetCases),
     [](const auto &info) { return std::string(info.param.name); });
+#endif
 } // namespace

@@ -17,10 +17,12 @@
 #include <QTest>
 #include <QThreadPool>
 
+#ifdef TALLIVO_POSIX_TESTS
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 const QByteArray MainWindowTest::kRubles("5000\r\n1000\r\n500\r\n");
 const QByteArray MainWindowTest::kUnits("100\r\n20\r\n");
@@ -55,6 +57,7 @@ void MainWindowTest::removeFile(const char *name) const
     ASSERT_TRUE(QFile::remove(m_dir->path(QString::fromUtf8(name))));
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 void MainWindowTest::handToNobody(const char *name) const
 {
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir->path(QString())).constData(), 0777), 0);
@@ -80,6 +83,7 @@ void MainWindowTest::becomeNobodyInChild()
         || ::setuid(nobody->pw_uid) != 0 || ::setuid(0) == 0)
         ::_exit(99);
 }
+#endif
 
 void MainWindowTest::prepareProgram(QProcess &program) const
 {

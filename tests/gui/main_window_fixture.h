@@ -35,6 +35,7 @@ protected:
     void writeFile(const char *name, const QByteArray &bytes) const;
     QByteArray readFile(const char *name) const;
     void removeFile(const char *name) const;
+#ifdef TALLIVO_POSIX_TESTS
     // Lets nobody into the directory and gives it the file, so that a child that runs as nobody
     // can load it and then change its mode. A test that does not run as root stays the owner.
     void handToNobody(const char *name) const;
@@ -47,6 +48,7 @@ protected:
     // root: as root it becomes nobody, or ends with exit code 99 when it cannot; anyone else
     // stays who they are.
     static void becomeNobodyInChild();
+#endif
     // Sets up a run of the real program in this test's directory, offscreen, without input.
     void prepareProgram(QProcess &program) const;
 

@@ -13,12 +13,18 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef TALLIVO_POSIX_TESTS
+#include <csignal>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -53,6 +59,25 @@ TEST_P(TitleRule, TakesTheNameBeforeItsFirstDot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TitleRule, testing::ValuesIn(kTitleCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+#ifdef Q_OS_WIN
+// There "\" separates folders as "/" does, and a drive letter may stand right before the name.
+const TitleCase kSystemTitleCases[] = {
+    {"BackslashFolders", "C:\\Program Files\\Tallivo\\tallivo.exe", "tallivo"},
+    {"MixedSeparators", "C:/Users/me\\AppData/TALLIVO.EXE", "Tallivo"},
+    {"DotsInBackslashFoldersDoNotCount", "C:\\my.apps\\COUNTER.exe", "Counter"},
+    {"DriveWithoutFolder", "D:TALLIVO.EXE", "Tallivo"},
+};
+#else
+// Elsewhere "\" and ":" are characters of a file name like any other.
+const TitleCase kSystemTitleCases[] = {
+    {"BackslashInTheName", "/opt/a\\B.exe", "a\\b"},
+    {"DriveLikeName", "D:TALLIVO.EXE", "D:tallivo"},
+};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(SystemPaths, TitleRule, testing::ValuesIn(kSystemTitleCases),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct FullStopCase
@@ -280,6 +305,7 @@ private:
     std::vector<std::string> &m_steps;
 };
 
+#ifdef TALLIVO_POSIX_TESTS
 struct SignalCase
 {
     const char *name;
@@ -348,4 +374,39 @@ TEST(ShellLifetime, GivesTheSignalsBackWhenItEnds)
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
+#endif
+
+#ifdef Q_OS_WIN
+// Windows tells a program in a console of Ctrl+C, Ctrl+Break and the console's closing by a
+// handler on a thread of its own; the close must still happen on the event loop, once. Wine can
+// send Ctrl+C alone of them, and the handler takes every event the same way.
+class ConsoleEvent : public Shell
+{
+protected:
+    // A console of its own, whatever the tests were started from, so that its events reach this
+    // process alone; made before the case enters its temporary directory, which the console's
+    // host would otherwise keep as its current one.
+    static void SetUpTestSuite()
+    {
+        FreeConsole();
+        s_hasConsole = AllocConsole();
+    }
+    static inline bool s_hasConsole = false;
+};
+
+TEST_F(ConsoleEvent, CtrlCClosesTheMainWindowThroughItsClosePathOnce)
+{
+    ASSERT_TRUE(s_hasConsole) << "no console of its own";
+    std::vector<std::string> steps;
+    ClosingWindow window(steps);
+    m_application->setMainWindow(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    EXPECT_TRUE(waitFor([&] { return !window.isVisible(); }));
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    EXPECT_FALSE(waitFor([&] { return steps.size() > 1; }, 500));
+    EXPECT_EQ(steps, std::vector<std::string> {"close"});
+}
+#endif
 } // namespace

@@ -166,6 +166,7 @@ TEST_F(CountSheetWindow, RowThatFailsToConvertShowsTheErrorAndCopiesNothing)
     EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
 }
 
+#ifdef TALLIVO_QT_PRINT_DIALOG
 TEST_F(CountSheetWindow, CopyingAndPrintingLeaveTheTotalAndItsMark)
 {
     enter({{"5000", "3"}});
@@ -189,6 +190,7 @@ TEST_F(CountSheetWindow, CopyingAndPrintingLeaveTheTotalAndItsMark)
     EXPECT_EQ(total()->text(), QStringLiteral("15000,00"));
     EXPECT_EQ(total()->toolTip(), mark);
 }
+#endif
 
 // The context menu's two commands, as the menu that opens on the control shows them.
 TEST_F(CountSheetWindow, ContextMenuOfTheGridAndOfTheTotalBoxOffersTheSheet)
@@ -237,6 +239,7 @@ TEST_F(CountSheetWindow, ContextMenuOfTheGridAndOfTheTotalBoxOffersTheSheet)
     }
 }
 
+#ifdef TALLIVO_QT_PRINT_DIALOG
 TEST_F(CountSheetWindow, PrintsToAPdfFileThroughTheDialog)
 {
     enter({{"5000", "3"}, {"0,5", "2"}});
@@ -287,6 +290,7 @@ TEST_F(CountSheetWindow, PrintsToAPdfFileThroughTheDialog)
     EXPECT_TRUE(hasLine({QStringLiteral("ИТОГО:"), QStringLiteral("15001,00")}))
         << page.toStdString();
 }
+#endif
 
 TEST_F(CountSheetWindow, RowThatFailsToConvertIsReportedBeforeAnyPrintDialog)
 {

@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QWindow>
 
+#ifdef TALLIVO_POSIX_TESTS
 #include <csignal>
+#endif
 #include <functional>
 #include <string>
 
@@ -32,6 +34,7 @@ const char *const kUnitRows = "100=0|20=0";
 
 using StartUp = MainWindowTest;
 
+#ifdef TALLIVO_POSIX_TESTS
 TEST_F(StartUp, LoadsTheRubleListOnceWhenTheWindowIsFirstShown)
 {
     OpenCounter rubles(m_dir->path(QString()), QStringLiteral("rus.dms"));
@@ -53,6 +56,7 @@ TEST_F(StartUp, LoadsTheRubleListOnceWhenTheWindowIsFirstShown)
     EXPECT_TRUE(gridHasFocus());
 }
 
+#endif
 TEST_F(StartUp, MissingFileIsReportedBeforeTheWindowAppearsAndLeavesTheBlankRow)
 {
     removeFile("rus.dms");
@@ -78,6 +82,7 @@ TEST_F(StartUp, MissingFileIsReportedBeforeTheWindowAppearsAndLeavesTheBlankRow)
     EXPECT_EQ(money()->itemIndex(), 0);
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 struct SwitchCase
 {
     const char *name;
@@ -131,6 +136,7 @@ TEST_P(CurrencySwitch, ReloadsTheChosenFileAndLosesTypedCounts)
 INSTANTIATE_TEST_SUITE_P(Selection, CurrencySwitch, testing::ValuesIn(kSwitchCases),
     [](const auto &info) { return std::string(info.param.name); });
 
+#endif
 TEST_F(MainWindowTest, SwitchToAMissingFileEmptiesTheList)
 {
     removeFile("ue.dms");
@@ -146,6 +152,7 @@ TEST_F(MainWindowTest, SwitchToAMissingFileEmptiesTheList)
     EXPECT_EQ(money()->itemIndex(), 1);
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 struct NoReloadCase
 {
     const char *name;
@@ -196,6 +203,7 @@ TEST_P(NoReload, ClickThatSelectsNoOtherItemKeepsTheTypedCounts)
 INSTANTIATE_TEST_SUITE_P(Targets, NoReload, testing::ValuesIn(kNoReloadCases),
     [](const auto &info) { return std::string(info.param.name); });
 
+#endif
 using Calculation = MainWindowTest;
 
 TEST_F(Calculation, UsesTheDecimalSeparatorOfEachPress)
@@ -334,6 +342,7 @@ TEST_F(Layout, EveryControlHasARussianAccessibleName)
 
 using Closing = MainWindowTest;
 
+#ifdef TALLIVO_POSIX_TESTS
 TEST_F(Closing, TerminationSignalClosesTheWindowThroughItsClosePath)
 {
     createWindow();
@@ -357,5 +366,6 @@ TEST_F(Closing, ProgramEndsWithExitCodeZeroAfterATerminationSignal)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
+#endif
 
 } // namespace

@@ -17,15 +17,18 @@
 #include <QTest>
 #include <QWindow>
 
-#include <csignal>
 #include <functional>
 #include <string>
+
+#ifdef TALLIVO_POSIX_TESTS
+#include <csignal>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -106,6 +109,7 @@ TEST_F(Closing, FileMissingAtLoadIsCreated)
     EXPECT_EQ(readFile("rus.dms"), QByteArray());
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 TEST_F(Closing, TerminationSignalSavesAsTheCloseButtonDoes)
 {
     createWindow();
@@ -196,6 +200,27 @@ TEST_F(Closing, ProgramEndsWithExitCodeZeroWhenTheSaveFails)
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(readFile("rus.dms"), kRubles);
 }
+#endif
+
+#ifdef Q_OS_WIN
+// There another program may hold a file open without sharing it for writing, as an editor or
+// a virus scanner does; no user, the administrator included, can write it then.
+TEST_F(Closing, FileHeldByAnotherProgramIsReportedKeptAndTheWindowStillCloses)
+{
+    createWindow();
+    showWindow();
+    QTest::mouseClick(button("Delete"), Qt::LeftButton);
+    const HeldFile held(m_dir->path(QStringLiteral("rus.dms")));
+    ASSERT_TRUE(held.isValid());
+    ModalAnswerer answers;
+    answers.addMessageBox();
+    m_form->close();
+    const QString message = answers.boxes().empty() ? QString() : answers.boxes().at(0).text;
+    EXPECT_EQ(message, QStringLiteral("Файл не удается создать"));
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+}
+#endif
 
 class AboutWindow : public MainWindowTest
 {

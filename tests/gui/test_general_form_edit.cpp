@@ -19,8 +19,12 @@
 #include <functional>
 #include <string>
 
+#ifdef TALLIVO_POSIX_TESTS
 #include <fcntl.h>
+#endif
+#ifdef TALLIVO_POSIX_TESTS
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -167,6 +171,7 @@ TEST_F(Editing, AddingFillsTheCurrentRowWhenItIsAnEmptyEntry)
     EXPECT_EQ(rows(), "5000=0|20=0|500=0");
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 TEST_F(Editing, FailedAppendKeepsTheRowAndReportsTheFile)
 {
     // The child loads the file as its owner, then makes it read-only, which only root could
@@ -194,6 +199,28 @@ TEST_F(Editing, FailedAppendKeepsTheRowAndReportsTheFile)
     EXPECT_EQ(child.text, "5000=0|1000=0|500=0|200=0|Файл не удается открыть");
     EXPECT_EQ(readFile("rus.dms"), kRubles);
 }
+#endif
+
+#ifdef Q_OS_WIN
+// There another program may hold a file open without sharing it for writing, as an editor or
+// a virus scanner does; no user, the administrator included, can write it then.
+TEST_F(Editing, AppendToAFileHeldByAnotherProgramKeepsTheRowAndReportsTheFile)
+{
+    createWindow();
+    showWindow();
+    const HeldFile held(m_dir->path(QStringLiteral("rus.dms")));
+    ASSERT_TRUE(held.isValid());
+    ModalAnswerer answers;
+    answers.add(
+        [](QWidget *dialog) { confirm(QStringLiteral("200"))(*qobject_cast<InputBox *>(dialog)); });
+    answers.addMessageBox();
+    QTest::mouseClick(button("Add"), Qt::LeftButton);
+    const QString message = answers.boxes().empty() ? QString() : answers.boxes().at(0).text;
+    EXPECT_EQ(
+        rows() + "|" + message.toStdString(), "5000=0|1000=0|500=0|200=0|Файл не удается открыть");
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+}
+#endif
 
 struct DeleteCase
 {

@@ -59,11 +59,13 @@ void closeAbout(QWidget *dialog)
     dialog->close();
 }
 
+#ifdef TALLIVO_QT_PRINT_DIALOG
 void cancelPrint(QWidget *dialog)
 {
     ASSERT_NE(qobject_cast<QPrintDialog *>(dialog), nullptr) << "the dialog is no print dialog";
     static_cast<QDialog *>(dialog)->reject();
 }
+#endif
 
 const char *const kTyped = "5000=2|1000=0|500=0";
 
@@ -79,7 +81,9 @@ const KeyCase kKeys[] = {
     {"AboutF1", Qt::Key_F1, Qt::NoModifier, closeAbout, kTyped, "0", nullptr},
     {"CopySheetCtrlShiftC", Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, nullptr, kTyped,
         "0", "5000\t2\t10000,00"},
+#ifdef TALLIVO_QT_PRINT_DIALOG
     {"PrintSheetCtrlP", Qt::Key_P, Qt::ControlModifier, cancelPrint, kTyped, "0", nullptr},
+#endif
 };
 
 class Shortcuts : public MainWindowTest,

@@ -14,8 +14,13 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#ifdef TALLIVO_POSIX_TESTS
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 ModalAnswerer::ModalAnswerer()
     : m_timer(new QTimer(this))
@@ -121,6 +126,7 @@ QByteArray TemporaryCurrentDirectory::read(const QString &name) const
     return file.readAll();
 }
 
+#ifdef TALLIVO_POSIX_TESTS
 OpenCounter::OpenCounter(const QString &directory, const QString &fileName)
     : m_name(QFile::encodeName(fileName))
 {
@@ -154,6 +160,26 @@ int OpenCounter::take()
         }
     }
 }
+#endif
+
+#ifdef Q_OS_WIN
+HeldFile::HeldFile(const QString &path)
+    : m_handle(
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+            GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+{ }
+
+HeldFile::~HeldFile()
+{
+    if (isValid())
+        CloseHandle(m_handle);
+}
+
+bool HeldFile::isValid() const
+{
+    return m_handle != INVALID_HANDLE_VALUE;
+}
+#endif
 
 void typeText(QWidget *target, const QString &text)
 {

@@ -80,6 +80,7 @@ private:
     bool m_valid = false;
 };
 
+#ifdef TALLIVO_POSIX_TESTS
 // Counts the opens of a file in a directory, as the kernel reports them.
 class OpenCounter
 {
@@ -94,6 +95,24 @@ private:
     int m_fd = -1;
     QByteArray m_name;
 };
+#endif
+
+#ifdef Q_OS_WIN
+// Holds a file open for reading and shares it with readers only, as another program may: until
+// it ends, no one can open the file for writing.
+class HeldFile
+{
+public:
+    explicit HeldFile(const QString &path);
+    ~HeldFile();
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+    bool isValid() const;
+
+private:
+    void *m_handle;
+};
+#endif
 
 // Types each character as a key press with that text, as a keyboard of any layout delivers it.
 void typeText(QWidget *target, const QString &text);

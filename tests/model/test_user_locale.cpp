@@ -4,6 +4,10 @@
 
 #include <QStringDecoder>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 TEST(Ansi, EveryByteRoundTrips)
 {
     QByteArray all;
@@ -16,14 +20,26 @@ TEST(Ansi, EveryByteRoundTrips)
 
 TEST(Ansi, AgreesWithTheSystemCodec)
 {
-    // An independent table: Qt's converter. 0x98 is unassigned in Windows-1251, so it is left out.
+    // An independent table: the system's own code page 1251 on Windows, Qt's converter (ICU)
+    // elsewhere. 0x98 is unassigned in Windows-1251, so it is left out.
+#ifdef Q_OS_WIN
+    const auto decode = [](char byte) {
+        wchar_t unit = 0;
+        const int n = MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, &byte, 1, &unit, 1);
+        return n == 1 ? QString(QChar(char16_t(unit))) : QString();
+    };
+#else
     QStringDecoder decoder("windows-1251");
     ASSERT_TRUE(decoder.isValid());
+    const auto decode
+        = [&](char byte) -> QString { return decoder.decode(QByteArrayView(&byte, 1)); };
+#endif
     for (int b = 0x80; b < 256; ++b) {
         if (b == 0x98)
             continue;
         const char byte = char(b);
-        const QString expected = decoder.decode(QByteArrayView(&byte, 1));
+        const QString expected = decode(byte);
+        ASSERT_EQ(expected.size(), 1) << "byte " << b;
         EXPECT_EQ(fromAnsi(&byte, 1), expected) << "byte " << b;
     }
 }
