@@ -182,3 +182,16 @@ void MainWindowTest::answerAdd(const std::function<void(InputBox &box)> &answer)
     QTest::mouseClick(button("Add"), Qt::LeftButton);
     ASSERT_EQ(answers.answered(), 1);
 }
+
+void MainWindowTest::addDenomination(const QString &text)
+{
+    answerAdd([&](InputBox &box) {
+        // The default "0" is selected, so typing replaces it.
+        typeText(box.lineEdit(), text);
+        QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    });
+    if (HasFatalFailure())
+        return;
+    // The closed box gives the activation back; the next click needs it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+}

@@ -75,6 +75,9 @@ public:
     void clickCurrency(int index);
     // Presses Add and hands the input box that opens to the answer, which closes it.
     void answerAdd(const std::function<void(InputBox &box)> &answer);
+    // Adds the denomination through «Добавить...», typed into the box and confirmed with Enter,
+    // and waits for the window to be active again.
+    void addDenomination(const QString &text);
 
 protected:
     std::unique_ptr<TemporaryCurrentDirectory> m_dir;

@@ -107,19 +107,6 @@ protected:
     void calculate() { QTest::mouseClick(button("Calculate"), Qt::LeftButton); }
 
 public:
-    void addDenomination(const QString &text)
-    {
-        answerAdd([&](InputBox &box) {
-            // The default "0" is selected, so typing replaces it.
-            typeText(box.lineEdit(), text);
-            QTest::keyClick(box.lineEdit(), Qt::Key_Return);
-        });
-        if (HasFatalFailure())
-            return;
-        // The closed box gives the activation back; the next click needs it.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
-    }
-
     void pasteCount(int row, const QString &text)
     {
         QLineEdit *editor = countEditor(row);

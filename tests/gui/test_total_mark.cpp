@@ -37,17 +37,6 @@ public:
         calculate();
     }
 
-    void addDenomination(const QString &text)
-    {
-        answerAdd([&](InputBox &box) {
-            typeText(box.lineEdit(), text);
-            QTest::keyClick(box.lineEdit(), Qt::Key_Return);
-        });
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
-    }
-
     void deleteRow(int row)
     {
         selectRow(row);
