@@ -58,9 +58,10 @@ QString countSheetHtml(const CountSheet &sheet)
         + QStringLiteral("</title></head><body>\n<h2>") + kTitle + QStringLiteral("</h2>\n<p>")
         + sheet.dateTime.toHtmlEscaped() + QStringLiteral("<br>") + kCurrencyCaption
         + sheet.currency.toHtmlEscaped()
-        + QStringLiteral("</p>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" "
-                         "style=\"border-collapse: collapse; border: 1px solid black\">\n"
-                         "<thead><tr><th align=\"left\">")
+        + QStringLiteral(
+            "</p>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" "
+            "style=\"border-collapse: collapse; border-style: solid; border-color: black\">\n"
+            "<thead><tr><th align=\"left\">")
         + kHeadings[0] + QStringLiteral("</th><th align=\"right\">") + kHeadings[1]
         + QStringLiteral("</th><th align=\"right\">") + kHeadings[2]
         + QStringLiteral("</th></tr></thead>\n");
