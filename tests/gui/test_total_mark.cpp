@@ -1,7 +1,7 @@
 #include "Ugeneral.h"
 #include "input_box.h"
 #include "main_window_fixture.h"
-#include "palette_test_support.h"
+#include "picture_test_support.h"
 #include "speed_button.h"
 #include "value_list_editor.h"
 

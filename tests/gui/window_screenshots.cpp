@@ -7,7 +7,7 @@
 //     xvfb-run -s "-screen 0 1024x768x24" window_screenshots DIR [dark]
 #include "Ugeneral.h"
 #include "application.h"
-#include "palette_test_support.h"
+#include "picture_test_support.h"
 #include "user_locale.h"
 
 #include <QApplication>
@@ -15,13 +15,9 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QPrintDialog>
-#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,28 +28,6 @@
 #include <cstdio>
 
 namespace {
-
-// The windows as the screen shows them, each at its place, on a transparent ground.
-bool saveWindows(const QList<QWidget *> &windows, const QString &file)
-{
-    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-    QRect area;
-    for (const QWidget *window : windows)
-        area = area.united(window->frameGeometry());
-    area = area.intersected(screen.rect());
-    QImage picture(area.size(), QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        for (const QWidget *window : windows) {
-            const QRect shown = window->frameGeometry().intersected(area);
-            painter.drawPixmap(shown.topLeft() - area.topLeft(), screen, shown);
-        }
-    }
-    const bool saved = !area.isEmpty() && picture.save(file);
-    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
-    return saved;
-}
 
 void typeCount(QTableView *grid, int row, const QString &text)
 {

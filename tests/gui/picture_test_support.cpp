@@ -1,11 +1,16 @@
-#include "palette_test_support.h"
+#include "picture_test_support.h"
 
 #include <QApplication>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -99,4 +104,25 @@ InkOnGround inkOnGround(const QImage &image, const QRect &area)
         }
     }
     return seen;
+}
+
+bool saveWindows(const QList<QWidget *> &windows, const QString &file)
+{
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    QRect area;
+    for (const QWidget *window : windows)
+        area = area.united(window->frameGeometry());
+    area = area.intersected(screen.rect());
+    QImage picture(area.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        for (const QWidget *window : windows) {
+            const QRect shown = window->frameGeometry().intersected(area);
+            painter.drawPixmap(shown.topLeft() - area.topLeft(), screen, shown);
+        }
+    }
+    const bool saved = !area.isEmpty() && picture.save(file);
+    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+    return saved;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QPalette>
 #include <QRect>
+#include <QString>
 
 class QImage;
+class QWidget;
 
 // The palettes a window is looked at under: the application's own (light) one, and dark ones as
 // desktops set them, one whose link colour reads on its window colour and one whose does not.
@@ -38,3 +41,8 @@ struct InkOnGround
     int inkPixels = 0; // pixels that differ from the ground
 };
 InkOnGround inkOnGround(const QImage &image, const QRect &area);
+
+// Saves what the screen shows of the windows, each at its place, as a PNG on a transparent ground:
+// the window and what it opened (a tool tip, a menu), and nothing else of the screen. Prints the
+// file's name; false when nothing could be saved.
+bool saveWindows(const QList<QWidget *> &windows, const QString &file);
