@@ -5,6 +5,9 @@
 // and what it opened and nothing else of the screen: what lies outside them is transparent. Run
 // under a virtual display in a scratch directory, "dark" for a dark palette, e.g.
 //     xvfb-run -s "-screen 0 1024x768x24" window_screenshots DIR [dark]
+// The README's picture of the printed sheet is the top of the page:
+//     pdftoppm -png -r 96 DIR/count-sheet.pdf page
+//     convert page-1.png -crop 300x330+60+65 +repage count-sheet.png
 #include "Ugeneral.h"
 #include "application.h"
 #include "picture_test_support.h"
