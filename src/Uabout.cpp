@@ -1,6 +1,7 @@
 #include "Uabout.h"
 
 #include "application.h"
+#include "contrast.h"
 #include "form.h"
 #include "ui_Uabout.h"
 
@@ -31,6 +32,22 @@ void usePixelFonts(QWidget *form)
     }
 }
 
+// The titles are navy where navy reads on the window colour; on a dark one they take the palette's
+// link colour, brought towards the text colour as far as it needs to read.
+void keepLegible(QLabel *title, const QPalette &form)
+{
+    const QColor ground = form.color(QPalette::Window);
+    if (contrastRatio(title->palette().color(QPalette::WindowText), ground) >= kTextContrast)
+        return;
+    const QColor readable
+        = readableOn(ground, form.color(QPalette::Link), form.color(QPalette::WindowText));
+    QPalette palette = title->palette();
+    for (const QPalette::ColorGroup group :
+        {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, readable);
+    title->setPalette(palette);
+}
+
 } // namespace
 
 TAboutForm::TAboutForm(QWidget *owner)
@@ -46,8 +63,10 @@ TAboutForm::TAboutForm(QWidget *owner)
     // Labels size themselves to their text; the two titles stay centred whatever their width.
     for (QLabel *label : findChildren<QLabel *>())
         label->adjustSize();
-    for (QLabel *title : {m_ui->Label1, m_ui->Label9})
+    for (QLabel *title : {m_ui->Label1, m_ui->Label9}) {
         title->move((width() - title->width()) / 2, title->y());
+        keepLegible(title, palette());
+    }
 
     connect(m_ui->Exit_Button, &QPushButton::clicked, this,
         guarded([this] { Exit_ButtonClick(m_ui->Exit_Button); }));

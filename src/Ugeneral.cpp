@@ -1,6 +1,7 @@
 #include "Ugeneral.h"
 
 #include "Uabout.h"
+#include "contrast.h"
 #include "count_sheet.h"
 #include "form.h"
 #include "input_box.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -38,6 +40,19 @@ namespace {
 constexpr QSize kOuterSize(282, 394);
 
 const QString kOutdatedTotal = QStringLiteral("Итог устарел: нажмите «Калькуляция»");
+const QString kOutdatedMarker = QStringLiteral("устарел");
+
+// An amber wash over the box's own base, as strong as the figure's contrast allows.
+QColor outdatedTint(const QColor &base, const QColor &text)
+{
+    const QColor amber(255, 191, 0);
+    for (int percent = 30; percent > 0; percent -= 5) {
+        const QColor tint = blend(base, amber, percent / 100.0);
+        if (contrastRatio(text, tint) >= kTextContrast)
+            return tint;
+    }
+    return base;
+}
 } // namespace
 
 TGeneralForm::TGeneralForm(QWidget *parent)
@@ -193,14 +208,36 @@ void TGeneralForm::showTotalOutdated(bool outdated)
     m_totalOutdated = outdated;
     QLineEdit *box = m_ui->eCalculate;
     if (outdated) {
-        QPalette faded = box->palette();
-        const QColor disabledText = faded.color(QPalette::Disabled, QPalette::Text);
-        faded.setColor(QPalette::Active, QPalette::Text, disabledText);
-        faded.setColor(QPalette::Inactive, QPalette::Text, disabledText);
-        box->setPalette(faded);
+        // The figure keeps the colour of text, so that it stays legible; the tinted box and a word
+        // at its right end tell the mark, the word also to whom colours look alike.
+        QPalette tinted = box->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            tinted.setColor(group, QPalette::Base,
+                outdatedTint(
+                    tinted.color(group, QPalette::Base), tinted.color(group, QPalette::Text)));
+        }
+        box->setPalette(tinted);
+        if (!m_outdatedMarker) {
+            m_outdatedMarker = new QLabel(kOutdatedMarker, box);
+            m_outdatedMarker->setForegroundRole(QPalette::Text);
+            QFont italic = box->font();
+            italic.setItalic(true);
+            m_outdatedMarker->setFont(italic);
+            m_outdatedMarker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // The box's tool tip and context menu, also over the word.
+            m_outdatedMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_outdatedMarker->adjustSize();
+        }
+        const int width = m_outdatedMarker->width();
+        m_outdatedMarker->setGeometry(box->width() - width - 4, 0, width, box->height());
+        box->setTextMargins(0, 0, width + 2, 0);
+        m_outdatedMarker->show();
     } else {
-        // Back to the palette the box inherits.
+        // Back to the palette the box inherits, and to the whole width for the figure.
         box->setPalette(QPalette());
+        box->setTextMargins(QMargins());
+        if (m_outdatedMarker)
+            m_outdatedMarker->hide();
     }
     const QString note = outdated ? kOutdatedTotal : QString();
     box->setToolTip(note);

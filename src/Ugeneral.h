@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QToolButton;
 struct CountSheet;
@@ -71,6 +72,7 @@ private:
     // A calculation has written a total; the "0" of the description is no total.
     bool m_totalShown = false;
     bool m_totalOutdated = false;
+    QLabel *m_outdatedMarker = nullptr; // made with the first mark
     // The window system may tell the frame's size only after the window is mapped.
     bool m_framePending = false;
 };

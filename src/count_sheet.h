@@ -29,8 +29,10 @@ struct CountSheet
 CountSheet buildCountSheet(const ValueList &list, const QString &currency, const QString &dateTime,
     QChar decimalSeparator);
 
-// One line each for the title, the date and time, the currency, every row and the total; a row's
-// columns are separated by one tab, so that the sheet pastes into a spreadsheet as cells.
+// One line each for the title, the date and time, the currency, the column headings, every row
+// and the total; a line's columns are separated by one tab, so that the sheet pastes into a
+// spreadsheet as cells under their headings.
 QString countSheetText(const CountSheet &sheet);
-// The same as a page with a table; every text from outside is escaped, none is markup.
+// The same as a page with a table of thin single lines; every text from outside is escaped, none
+// is markup.
 QString countSheetHtml(const CountSheet &sheet);

@@ -1,21 +1,20 @@
 // Saves pictures of the input box and the About window, for a look at them as a user would see
-// them: run under a virtual display, e.g. xvfb-run -s "-screen 0 1024x768x24" dialog_screenshots
-// DIR
+// them: run under a virtual display, "dark" for a dark palette, e.g.
+//     xvfb-run -s "-screen 0 1024x768x24" dialog_screenshots DIR [dark]
 #include "Uabout.h"
 #include "input_box.h"
+#include "picture_test_support.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace {
 
-// Saves the dialog that is open once it has been painted, with the whole screen behind it, and
-// then closes it.
+// Saves the dialog that is open once it has been painted, as the screen shows it, and then closes
+// it.
 void saveWhenShown(const QString &dir, const QString &name)
 {
     QTimer::singleShot(500, [dir, name] {
@@ -25,12 +24,7 @@ void saveWhenShown(const QString &dir, const QString &name)
             QApplication::exit(1);
             return;
         }
-        const QString file = QDir(dir).filePath(name + QStringLiteral(".png"));
-        const QString screenFile = QDir(dir).filePath(name + QStringLiteral("-screen.png"));
-        const bool saved
-            = dialog->grab().save(file) && dialog->screen()->grabWindow(0).save(screenFile);
-        std::printf("%s %s and %s\n", saved ? "saved" : "could not save", qPrintable(file),
-            qPrintable(screenFile));
+        saveWindows({dialog}, QDir(dir).filePath(name + QStringLiteral(".png")));
         dialog->close();
     });
 }
@@ -41,6 +35,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    if (argc > 2 && QByteArray(argv[2]) == "dark")
+        QApplication::setPalette(darkPalette());
 
     saveWhenShown(dir, QStringLiteral("input-box"));
     InputBox::getText(nullptr, QStringLiteral("Ввод нового номинала"),

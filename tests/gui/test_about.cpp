@@ -1,11 +1,13 @@
 #include "Uabout.h"
 #include "click_through_window.h"
+#include "picture_test_support.h"
 #include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -194,6 +196,73 @@ TEST_P(AboutLabel, ShowsItsWholeTextInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(AboutWindow, AboutLabel, testing::ValuesIn(kLabelCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TitlePaletteCase
+{
+    const char *name;
+    std::function<QPalette()> palette;
+    enum { Navy, Link, LinkTowardsText } colour;
+};
+
+void PrintTo(const TitlePaletteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class AboutTitles : public testing::TestWithParam<TitlePaletteCase>
+{ };
+
+// Read back from the titles as they are drawn on the window colour.
+TEST_P(AboutTitles, ReadOnTheWindowColour)
+{
+    const TitlePaletteCase &c = GetParam();
+    const QPalette chosen = c.palette();
+    const ApplicationPalette palette(chosen);
+    TAboutForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QColor window = form.palette().color(QPalette::Window);
+    ASSERT_EQ(window, chosen.color(QPalette::Window));
+
+    for (const char *name : {"Label1", "Label9"}) {
+        auto *title = form.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_NE(title, nullptr);
+        const QColor colour = title->palette().color(QPalette::Active, QPalette::WindowText);
+        EXPECT_EQ(title->palette().color(QPalette::Inactive, QPalette::WindowText), colour) << name;
+        switch (c.colour) {
+        case TitlePaletteCase::Navy:
+            EXPECT_EQ(colour, kNavy) << name;
+            break;
+        case TitlePaletteCase::Link:
+            EXPECT_EQ(colour, chosen.color(QPalette::Link)) << name;
+            break;
+        case TitlePaletteCase::LinkTowardsText:
+            EXPECT_NE(colour, chosen.color(QPalette::Link)) << name;
+            EXPECT_NE(colour, chosen.color(QPalette::WindowText)) << name;
+            break;
+        }
+        const InkOnGround seen = inkOnGround(title->grab().toImage(), title->rect());
+        EXPECT_EQ(seen.ground, window) << name;
+        EXPECT_EQ(seen.ink, colour)
+            << name << ": the stems are drawn in " << qPrintable(seen.ink.name());
+        EXPECT_GE(contrastBetween(seen.ink, seen.ground), 4.5)
+            << name << ": " << qPrintable(seen.ink.name()) << " on " << qPrintable(window.name());
+    }
+    // Nothing else changes: the other texts keep the palette's colour of text.
+    auto *version = form.findChild<QLabel *>(QStringLiteral("Version_Label"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->palette().color(QPalette::WindowText), chosen.color(QPalette::WindowText));
+}
+
+// The dark palettes' link colours read at 6.0:1 and at 3.5:1 on their window colour.
+const TitlePaletteCase kTitlePalettes[] = {
+    {"Light", [] { return QApplication::palette(); }, TitlePaletteCase::Navy},
+    {"DarkWithReadableLink", darkPalette, TitlePaletteCase::Link},
+    {"DarkWithDimLink", darkPaletteWithDimLink, TitlePaletteCase::LinkTowardsText},
+};
+
+INSTANTIATE_TEST_SUITE_P(AboutWindow, AboutTitles, testing::ValuesIn(kTitlePalettes),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AboutWindow, NothingStandsBesideTheWebSiteCaption)

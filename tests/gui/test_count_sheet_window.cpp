@@ -134,16 +134,18 @@ TEST_P(CopiedSheets, PutTheSheetOnTheClipboardAsTextAndAsATable)
 
 const SheetCase kSheets[] = {
     {"Typical", {{"5000", "3"}, {"1000", "0"}, {"500", "12"}},
-        "Опись наличных\n<date>\nрубль\n"
+        "Опись наличных\n<date>\nВалюта: рубль\nНоминал\tКол-во, шт\tСумма\n"
         "5000\t3\t15000,00\n1000\t0\t0,00\n500\t12\t6000,00\n"
         "ИТОГО:\t\t21000,00\n"},
     // 0,5 × 3 = 1,50; 0,05 × 7 = 0,35; 0,01 × 0 = 0,00.
     {"DecimalDenominations", {{"0,5", "3"}, {"0,05", "7"}, {"0,01", "0"}},
-        "Опись наличных\n<date>\nрубль\n"
+        "Опись наличных\n<date>\nВалюта: рубль\nНоминал\tКол-во, шт\tСумма\n"
         "0,5\t3\t1,50\n0,05\t7\t0,35\n0,01\t0\t0,00\n"
         "ИТОГО:\t\t1,85\n"},
     // The blank row of an empty list is no row of the sheet.
-    {"EmptyList", {}, "Опись наличных\n<date>\nрубль\nИТОГО:\t\t0,00\n"},
+    {"EmptyList", {},
+        "Опись наличных\n<date>\nВалюта: рубль\nНоминал\tКол-во, шт\tСумма\n"
+        "ИТОГО:\t\t0,00\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Window, CopiedSheets, testing::ValuesIn(kSheets),
@@ -282,7 +284,11 @@ TEST_F(CountSheetWindow, PrintsToAPdfFileThroughTheDialog)
             [&](const QString &line) { return line.simplified() == words.join(QLatin1Char(' ')); });
     };
     EXPECT_TRUE(hasLine({QStringLiteral("Опись наличных")})) << page.toStdString();
-    EXPECT_TRUE(hasLine({QStringLiteral("рубль")})) << page.toStdString();
+    EXPECT_TRUE(hasLine({QStringLiteral("Валюта:"), QStringLiteral("рубль")}))
+        << page.toStdString();
+    EXPECT_TRUE(hasLine({QStringLiteral("Номинал"), QStringLiteral("Кол-во,"), QStringLiteral("шт"),
+        QStringLiteral("Сумма")}))
+        << page.toStdString();
     EXPECT_TRUE(hasLine({QStringLiteral("5000"), QStringLiteral("3"), QStringLiteral("15000,00")}))
         << page.toStdString();
     EXPECT_TRUE(hasLine({QStringLiteral("0,5"), QStringLiteral("2"), QStringLiteral("1,00")}))

@@ -1,21 +1,34 @@
 #include "Ugeneral.h"
 #include "input_box.h"
 #include "main_window_fixture.h"
+#include "picture_test_support.h"
 #include "speed_button.h"
 #include "value_list_editor.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
 namespace {
 
 const QString kOutdated = QStringLiteral("Итог устарел: нажмите «Калькуляция»");
+const QString kMarker = QStringLiteral("устарел");
+constexpr double kLegible = 4.5;
+
+// The word that stands in the box beside an out-of-date figure, if it was ever made.
+QLabel *markerOf(const QLineEdit *box)
+{
+    return box->findChild<QLabel *>();
+}
 
 class TotalMark : public MainWindowTest
 {
@@ -43,26 +56,28 @@ public:
         QTest::mouseClick(button("Delete"), Qt::LeftButton);
     }
 
-    // The mark as the user meets it: the colour, the tool tip, what a screen reader reads.
+    // The mark as the user meets it: the box's tint with the figure in the colour of text, the
+    // word beside the figure, the tool tip, what a screen reader reads.
     void expectMark(bool marked, const char *when)
     {
         const QPalette inherited = m_form->palette();
-        const QColor expected
-            = inherited.color(marked ? QPalette::Disabled : QPalette::Active, QPalette::Text);
-        EXPECT_EQ(total()->palette().color(QPalette::Active, QPalette::Text), expected) << when;
-        EXPECT_EQ(total()->palette().color(QPalette::Inactive, QPalette::Text), expected) << when;
+        const QPalette shown = total()->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            EXPECT_EQ(shown.color(group, QPalette::Text), inherited.color(group, QPalette::Text))
+                << when;
+            EXPECT_EQ(shown.color(group, QPalette::Base) != inherited.color(group, QPalette::Base),
+                marked)
+                << when;
+        }
+        const QLabel *marker = markerOf(total());
+        EXPECT_EQ(marker && marker->isVisible(), marked) << when;
+        if (marked && marker) {
+            EXPECT_EQ(marker->text(), kMarker) << when;
+        }
         EXPECT_EQ(total()->toolTip(), marked ? kOutdated : QString()) << when;
         EXPECT_EQ(total()->accessibleDescription(), marked ? kOutdated : QString()) << when;
     }
 };
-
-TEST_F(TotalMark, TheColoursTellTheMarkApart)
-{
-    // Without this the colour checks below could not fail.
-    const QPalette palette = m_form->palette();
-    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::Text),
-        palette.color(QPalette::Active, QPalette::Text));
-}
 
 TEST_F(TotalMark, NoTotalYetMeansNoMark)
 {
@@ -153,5 +168,84 @@ TEST_F(TotalMark, SelectingARowIsNoChange)
     selectRow(2);
     expectMark(false, "after moving between rows");
 }
+
+struct PaletteCase
+{
+    const char *name;
+    std::function<QPalette()> palette;
+};
+
+void PrintTo(const PaletteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class MarkRendering : public MainWindowTest, public testing::WithParamInterface<PaletteCase>
+{ };
+
+// Read back from the box as it is drawn: the figure on its ground, and the word at the right end.
+TEST_P(MarkRendering, KeepsTheFigureLegibleAndShowsAWordBesideIt)
+{
+    const ApplicationPalette palette(GetParam().palette());
+    createWindow();
+    showWindow();
+    typeCount(1, QStringLiteral("2"));
+    {
+        ModalAnswerer noDialog;
+        QTest::mouseClick(button("Calculate"), Qt::LeftButton);
+    }
+    ASSERT_EQ(total()->text(), QStringLiteral("10000,00"));
+    const QImage fresh = total()->grab().toImage();
+
+    addDenomination(QStringLiteral("200"));
+    ASSERT_FALSE(HasFatalFailure());
+    QLabel *marker = markerOf(total());
+    ASSERT_NE(marker, nullptr);
+    ASSERT_TRUE(marker->isVisible());
+    const QImage outdated = total()->grab().toImage();
+
+    // Inside the frame: the figure stands left of the word, the word at the right end.
+    const QRect inside = total()->rect().adjusted(3, 3, -3, -3);
+    const QRect figureArea = inside.intersected(QRect(0, 0, marker->x(), total()->height()));
+    const QRect markerArea = inside.intersected(marker->geometry());
+    ASSERT_FALSE(figureArea.isEmpty());
+    ASSERT_FALSE(markerArea.isEmpty());
+
+    const InkOnGround freshFigure = inkOnGround(fresh, figureArea);
+    const InkOnGround figure = inkOnGround(outdated, figureArea);
+    const InkOnGround word = inkOnGround(outdated, markerArea);
+    const double freshContrast = contrastBetween(freshFigure.ink, freshFigure.ground);
+    const double figureContrast = contrastBetween(figure.ink, figure.ground);
+    const double wordContrast = contrastBetween(word.ink, word.ground);
+    std::printf("%s: fresh %s on %s %.1f:1; out of date %s on %s %.1f:1, word %.1f:1\n",
+        GetParam().name, qPrintable(freshFigure.ink.name()), qPrintable(freshFigure.ground.name()),
+        freshContrast, qPrintable(figure.ink.name()), qPrintable(figure.ground.name()),
+        figureContrast, wordContrast);
+
+    EXPECT_GE(freshContrast, kLegible) << "the reading of the rendering is no measure";
+    EXPECT_NE(figure.ground, freshFigure.ground) << "the box is not tinted";
+    EXPECT_GE(figureContrast, kLegible);
+    EXPECT_GT(figure.inkPixels, 0);
+    // The word is drawn where the fresh box shows only its ground, and as legibly as the figure.
+    EXPECT_EQ(inkOnGround(fresh, markerArea).inkPixels, 0);
+    EXPECT_GT(word.inkPixels, 0);
+    EXPECT_GE(wordContrast, kLegible);
+
+    // Calculated again to the same figure, the box looks exactly as it did fresh.
+    {
+        ModalAnswerer noDialog;
+        QTest::mouseClick(button("Calculate"), Qt::LeftButton);
+    }
+    ASSERT_EQ(total()->text(), QStringLiteral("10000,00"));
+    EXPECT_EQ(total()->grab().toImage(), fresh);
+}
+
+const PaletteCase kPalettes[] = {
+    {"Light", [] { return QApplication::palette(); }},
+    {"Dark", darkPalette},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, MarkRendering, testing::ValuesIn(kPalettes),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -53,36 +53,36 @@ TEST_P(SheetText, ListsEveryRowWithItsSumAndTheTotal)
 // Each sum and the total are what the total box would show for the row alone and for the list.
 const SheetCase kSheets[] = {
     {"Typical", {{"5000", "3"}, {"1000", "0"}, {"500", "12"}}, QLatin1Char(','),
-        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "Опись наличных\n19.12.2026 07:30\nВалюта: рубль\nНоминал\tКол-во, шт\tСумма\n"
         "5000\t3\t15000,00\n1000\t0\t0,00\n500\t12\t6000,00\n"
         "ИТОГО:\t\t21000,00\n"},
     // 0,5 × 3 = 1,5; 0,05 × 7 = 0,35; 0,125 rounds half up to 0,13; sum 1,975 + 0 = 1,98.
     {"DecimalDenominations", {{"0,5", "3"}, {"0,05", "7"}, {"0,125", "1"}, {"0,01", "0"}},
         QLatin1Char(','),
-        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "Опись наличных\n19.12.2026 07:30\nВалюта: рубль\nНоминал\tКол-во, шт\tСумма\n"
         "0,5\t3\t1,50\n0,05\t7\t0,35\n0,125\t1\t0,13\n0,01\t0\t0,00\n"
         "ИТОГО:\t\t1,98\n"},
     {"PointSeparator", {{"0.5", "4"}, {"100", "1"}}, QLatin1Char('.'),
-        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "Опись наличных\n19.12.2026 07:30\nВалюта: рубль\nНоминал\tКол-во, шт\tСумма\n"
         "0.5\t4\t2.00\n100\t1\t100.00\n"
         "ИТОГО:\t\t102.00\n"},
     // The texts stand as typed; the sums are of what they convert to.
     {"TextsAsTyped", {{" 50 ", "2"}, {"1000", "-3"}, {"0,5", "$10"}}, QLatin1Char(','),
-        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "Опись наличных\n19.12.2026 07:30\nВалюта: рубль\nНоминал\tКол-во, шт\tСумма\n"
         " 50 \t2\t100,00\n1000\t-3\t-3000,00\n0,5\t$10\t8,00\n"
         "ИТОГО:\t\t-2892,00\n"},
     // A repeated denomination is multiplied by each row's own count.
     {"RepeatedDenomination", {{"100", "5"}, {"100", "7"}}, QLatin1Char(','),
-        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "Опись наличных\n19.12.2026 07:30\nВалюта: рубль\nНоминал\tКол-во, шт\tСумма\n"
         "100\t5\t500,00\n100\t7\t700,00\n"
         "ИТОГО:\t\t1200,00\n"},
     // 10^9 × 10^9 reaches the exponent form, in a row's sum as in the total.
     {"ExponentForm", {{"1000000000", "1000000000"}}, QLatin1Char(','),
-        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "Опись наличных\n19.12.2026 07:30\nВалюта: рубль\nНоминал\tКол-во, шт\tСумма\n"
         "1000000000\t1000000000\t1E18\n"
         "ИТОГО:\t\t1E18\n"},
     {"EmptyList", {}, QLatin1Char(','),
-        "Опись наличных\n19.12.2026 07:30\nрубль\n"
+        "Опись наличных\n19.12.2026 07:30\nВалюта: рубль\nНоминал\tКол-во, шт\tСумма\n"
         "ИТОГО:\t\t0,00\n"},
 };
 
@@ -130,25 +130,64 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Sheets, SheetFailure, testing::ValuesIn(kFailures),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(SheetHtml, IsATableWithRightAlignedFiguresAndTheTotalInBold)
+struct HtmlCase
 {
-    const CountSheet sheet = sheetOf(
-        {{"5000", "3"}, {"0,5", "2"}}, QLatin1Char(','), QStringLiteral("условная единица"));
-    EXPECT_EQ(countSheetHtml(sheet).toStdString(),
-        "<html><head><meta charset=\"utf-8\"><title>Опись наличных</title></head><body>\n"
-        "<h2>Опись наличных</h2>\n"
-        "<p>19.12.2026 07:30<br>условная единица</p>\n"
-        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n"
-        "<tr><td align=\"right\">5000</td><td align=\"right\">3</td>"
-        "<td align=\"right\">15000,00</td></tr>\n"
-        "<tr><td align=\"right\">0,5</td><td align=\"right\">2</td>"
-        "<td align=\"right\">1,00</td></tr>\n"
-        "<tr><td colspan=\"2\"><b>ИТОГО:</b></td>"
-        "<td align=\"right\"><b>15001,00</b></td></tr>\n"
-        "</table>\n</body></html>\n");
+    const char *name;
+    std::vector<Row> rows;
+    const char *currency;
+    const char *html;
+};
+
+void PrintTo(const HtmlCase &c, std::ostream *out)
+{
+    *out << c.name;
 }
 
-TEST(SheetHtml, EscapesEveryTextFromOutside)
+class SheetHtml : public testing::TestWithParam<HtmlCase>
+{ };
+
+TEST_P(SheetHtml, IsATableUnderItsHeadingsWithTheTotalInBold)
+{
+    const HtmlCase &c = GetParam();
+    EXPECT_EQ(countSheetHtml(sheetOf(c.rows, QLatin1Char(','), QString::fromUtf8(c.currency)))
+                  .toStdString(),
+        c.html);
+}
+
+// Denominations on the left, counts and sums on the right; one collapsed black line between
+// cells.
+const HtmlCase kHtmlSheets[] = {
+    {"Typical", {{"5000", "3"}, {"0,5", "2"}, {"0,05", "10"}}, "условная единица",
+        "<html><head><meta charset=\"utf-8\"><title>Опись наличных</title></head><body>\n"
+        "<h2>Опись наличных</h2>\n"
+        "<p>19.12.2026 07:30<br>Валюта: условная единица</p>\n"
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" "
+        "style=\"border-collapse: collapse; border-style: solid; border-color: black\">\n"
+        "<thead><tr><th align=\"left\">Номинал</th><th align=\"right\">Кол-во, шт</th>"
+        "<th align=\"right\">Сумма</th></tr></thead>\n"
+        "<tr><td>5000</td><td align=\"right\">3</td><td align=\"right\">15000,00</td></tr>\n"
+        "<tr><td>0,5</td><td align=\"right\">2</td><td align=\"right\">1,00</td></tr>\n"
+        "<tr><td>0,05</td><td align=\"right\">10</td><td align=\"right\">0,50</td></tr>\n"
+        "<tr><td colspan=\"2\"><b>ИТОГО:</b></td>"
+        "<td align=\"right\"><b>15001,50</b></td></tr>\n"
+        "</table>\n</body></html>\n"},
+    {"EmptyList", {}, "рубль",
+        "<html><head><meta charset=\"utf-8\"><title>Опись наличных</title></head><body>\n"
+        "<h2>Опись наличных</h2>\n"
+        "<p>19.12.2026 07:30<br>Валюта: рубль</p>\n"
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" "
+        "style=\"border-collapse: collapse; border-style: solid; border-color: black\">\n"
+        "<thead><tr><th align=\"left\">Номинал</th><th align=\"right\">Кол-во, шт</th>"
+        "<th align=\"right\">Сумма</th></tr></thead>\n"
+        "<tr><td colspan=\"2\"><b>ИТОГО:</b></td>"
+        "<td align=\"right\"><b>0,00</b></td></tr>\n"
+        "</table>\n</body></html>\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sheets, SheetHtml, testing::ValuesIn(kHtmlSheets),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SheetMarkup, EscapesEveryTextFromOutside)
 {
     // A separator that is a markup character puts one into denominations and sums alike.
     ValueList list;
@@ -156,10 +195,11 @@ TEST(SheetHtml, EscapesEveryTextFromOutside)
     const CountSheet sheet = buildCountSheet(
         list, QStringLiteral("<b>руб</b>"), QStringLiteral("\"19\" <i>12</i>"), QLatin1Char('&'));
     const std::string html = countSheetHtml(sheet).toStdString();
-    EXPECT_NE(html.find("<p>&quot;19&quot; &lt;i&gt;12&lt;/i&gt;<br>&lt;b&gt;руб&lt;/b&gt;</p>"),
+    EXPECT_NE(
+        html.find("<p>&quot;19&quot; &lt;i&gt;12&lt;/i&gt;<br>Валюта: &lt;b&gt;руб&lt;/b&gt;</p>"),
         std::string::npos)
         << html;
-    EXPECT_NE(html.find("<td align=\"right\">0&amp;5</td><td align=\"right\">3</td>"
+    EXPECT_NE(html.find("<td>0&amp;5</td><td align=\"right\">3</td>"
                         "<td align=\"right\">1&amp;50</td>"),
         std::string::npos)
         << html;
