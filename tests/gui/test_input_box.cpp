@@ -99,11 +99,26 @@ const AnswerCase kAnswerCases[] = {
             pressOnFocus(Qt::Key_Return);
         },
         QString()},
-    {"SpacesAndEqualsAreKeptExactly", typeThenEnter("  100=5 "), QStringLiteral("  100=5 ")},
+    {"SpacesAreKeptExactly", typeThenEnter("  100 5 "), QStringLiteral("  100 5 ")},
+    // The list and the file end a denomination at its first "=".
+    {"TypedEqualsIsRefused", typeThenEnter("100=5"), QStringLiteral("1005")},
+    {"PasteWithEqualsIsRefusedWhole", pasteThenEnter("100=5"), kDefault},
     {"CyrillicCommaAndPointAreKept", typeThenEnter("1,5 руб."), QStringLiteral("1,5 руб.")},
-    // 255 sevens then an eight: the eight is the 256th character and must not arrive.
-    {"The256thCharacterIsRefused", typeThenEnter(QString(255, QLatin1Char('7')) + QLatin1Char('8')),
-        QString(255, QLatin1Char('7'))},
+    // 78 sevens then an eight: the eight is the 79th character and must not arrive.
+    {"The79thCharacterIsRefused", typeThenEnter(QString(78, QLatin1Char('7')) + QLatin1Char('8')),
+        QString(78, QLatin1Char('7'))},
+    {"PasteOfTheLongestTextIsTaken", pasteThenEnter(QString(78, QChar(u'ж'))),
+        QString(78, QChar(u'ж'))},
+    // Not cut to the first 78: refused whole, as the paste of a character the file cannot hold.
+    {"LongerPasteIsRefusedWhole", pasteThenEnter(QString(100, QLatin1Char('5'))), kDefault},
+    {"PasteThatWouldMakeTheTextTooLongIsRefusedWhole",
+        [](InputBox &) {
+            typeOnFocus(QString(70, QLatin1Char('1')));
+            QGuiApplication::clipboard()->setText(QStringLiteral("123456789"));
+            pressOnFocus(Qt::Key_V, Qt::ControlModifier);
+            pressOnFocus(Qt::Key_Return);
+        },
+        QString(70, QLatin1Char('1'))},
     {"PasteWithoutLineBreakIsTaken", pasteThenEnter(" 5 "), QStringLiteral(" 5 ")},
     // The box holds one line: a paste with a line break leaves the selected default untouched.
     {"PasteWithLineBreakIsRefused", pasteThenEnter("12\n34"), kDefault},
