@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,14 +31,13 @@ public:
     // Why the text last validated was refused.
     QString lastRefusal() const { return m_refusal; }
 
-private:
     static QString refusal(const QString &input)
     {
         // A line edit takes line breaks and other control characters from the clipboard. The box
         // holds one line, and a stored Ctrl-Z would end the file for every later read.
         for (QChar c : input) {
             if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                return QStringLiteral("Вставка должна быть одной строкой без управляющих знаков");
+                return QStringLiteral("Только одна строка, без управляющих знаков");
         }
         // The file would receive "?" instead.
         if (!fitsAnsi(input))
@@ -112,9 +112,20 @@ InputBox::InputBox(
 
 bool InputBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != m_edit || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
     // Every key takes the last reason away; a key that is refused in turn brings its own.
-    if (watched == m_edit && event->type() == QEvent::KeyPress)
-        showReason(QString());
+    showReason(QString());
+    // The line edit drops some characters without a word before any validation: one outside the
+    // basic plane comes as a pair of surrogates, which it does not take for printable.
+    const QString typed = static_cast<QKeyEvent *>(event)->text();
+    if (!typed.isEmpty() && typed.front().unicode() >= 0x20 && typed.front().unicode() != 0x7F) {
+        const QString reason = DenominationValidator::refusal(typed);
+        if (!reason.isEmpty()) {
+            showReason(reason);
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -6,24 +6,32 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 // Saves the dialog that is open once it has been painted, with the whole screen behind it, and
-// then closes it.
-void saveWhenShown(const QString &dir, const QString &name)
+// then closes it; `first` acts on the dialog before the picture.
+void saveWhenShown(
+    const QString &dir, const QString &name, const std::function<void(QWidget *)> &first = {})
 {
-    QTimer::singleShot(500, [dir, name] {
+    QTimer::singleShot(500, [dir, name, first] {
         QWidget *dialog = QApplication::activeModalWidget();
         if (!dialog) {
             std::fprintf(stderr, "dialog_screenshots: no dialog open for %s\n", qPrintable(name));
             QApplication::exit(1);
             return;
+        }
+        if (first) {
+            first(dialog);
+            QApplication::processEvents();
         }
         const QString file = QDir(dir).filePath(name + QStringLiteral(".png"));
         const QString screenFile = QDir(dir).filePath(name + QStringLiteral("-screen.png"));
@@ -43,6 +51,18 @@ int main(int argc, char **argv)
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
     saveWhenShown(dir, QStringLiteral("input-box"));
+    InputBox::getText(nullptr, QStringLiteral("Ввод нового номинала"),
+        QStringLiteral("Введите значение номинала (допускается цифры и запятая)"),
+        QStringLiteral("0"));
+
+    // A refused key: its reason under the edit line.
+    saveWhenShown(dir, QStringLiteral("input-box-refused"), [](QWidget *dialog) {
+        QLineEdit *edit = static_cast<InputBox *>(dialog)->lineEdit();
+        for (const QString &key : {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("=")}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+            QApplication::sendEvent(edit, &press);
+        }
+    });
     InputBox::getText(nullptr, QStringLiteral("Ввод нового номинала"),
         QStringLiteral("Введите значение номинала (допускается цифры и запятая)"),
         QStringLiteral("0"));
