@@ -250,15 +250,20 @@ void ValueCellEditor::contextMenuEvent(QContextMenuEvent *event)
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The menu's paste takes the clipboard as Ctrl+V does.
-    if (QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
-        paste->disconnect(this);
-        connect(paste, &QAction::triggered, this, [this] {
-            if (m_filter)
-                pasteChecked(QGuiApplication::clipboard()->text());
-            else
-                QLineEdit::paste();
-        });
+    // The menu's paste takes the clipboard as Ctrl+V does. Its item has no name to find it by in
+    // every Qt: it is the one whose triggering pastes (connected by name in older versions).
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        const bool pastes = disconnect(action, &QAction::triggered, this, &QLineEdit::paste)
+            || disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
+        if (pastes) {
+            connect(action, &QAction::triggered, this, [this] {
+                if (m_filter)
+                    pasteChecked(QGuiApplication::clipboard()->text());
+                else
+                    QLineEdit::paste();
+            });
+        }
     }
     menu->popup(event->globalPos());
 }
