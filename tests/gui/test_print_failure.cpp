@@ -130,6 +130,9 @@ struct DiskCase
     const char *name;
     // Bytes freed again after the disk was filled: none, or too few for the sheet.
     qint64 freed;
+    // The file was there before, and the print overwrites it: no file that the print made.
+    bool existing;
+    const char *left; // whether a file is there afterwards
 };
 
 void PrintTo(const DiskCase &c, std::ostream *out)
@@ -142,15 +145,21 @@ class PrintToFullDisk : public PrintFailure, public testing::WithParamInterface<
 
 // In a private mount namespace, as root (or in a user namespace of its own), so that nothing but
 // this child sees the small disk; where mounting is refused the case fails with the reason.
-TEST_P(PrintToFullDisk, IsReportedAndLeavesNoFile)
+TEST_P(PrintToFullDisk, IsReportedAndLeavesNoFileThatThePrintMade)
 {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("disk")));
     const QString disk = m_dir->path(QStringLiteral("disk"));
     const QString pdf = disk + QStringLiteral("/опись.pdf");
     const qint64 freed = GetParam().freed;
+    const bool existing = GetParam().existing;
     prepareFork();
     const ChildResult child = runInChild([&] {
         mountPrivateTmpfs(disk, "256k");
+        if (existing) {
+            QFile old(pdf);
+            if (!old.open(QIODevice::WriteOnly) || old.write("an older sheet") < 0)
+                throw ChildSetupError("cannot write the older file");
+        }
         const QByteArray filler = QFile::encodeName(disk + QStringLiteral("/filler"));
         fillTheDisk(filler.constData());
         if (freed > 0) {
@@ -175,12 +184,15 @@ TEST_P(PrintToFullDisk, IsReportedAndLeavesNoFile)
         return message + (QFile::exists(pdf) ? "|file left" : "|no file");
     });
     ASSERT_TRUE(child.ok) << child.text;
-    EXPECT_EQ(child.text, "Опись не удалось записать в файл «" + pdf.toStdString() + "»|no file");
+    EXPECT_EQ(child.text,
+        "Опись не удалось записать в файл «" + pdf.toStdString() + "»|" + GetParam().left);
 }
 
 // The sheet's PDF takes some tens of kilobytes: 8 KiB hold its beginning only.
 INSTANTIATE_TEST_SUITE_P(Disk, PrintToFullDisk,
-    testing::Values(DiskCase {"Full", 0}, DiskCase {"RoomForPartOfTheFile", 8192}),
+    testing::Values(DiskCase {"Full", 0, false, "no file"},
+        DiskCase {"RoomForPartOfTheFile", 8192, false, "no file"},
+        DiskCase {"OverAFileThatWasThere", 8192, true, "file left"}),
     [](const auto &info) { return std::string(info.param.name); });
 #endif
 
