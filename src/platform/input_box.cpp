@@ -51,6 +51,7 @@ public:
         return QString();
     }
 
+private:
     mutable QString m_refusal;
 };
 

@@ -141,7 +141,7 @@ void ValueCellEditor::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    // Ctrl+V and Shift+Insert: its control character is no typed character here.
+    // Ctrl+V and Shift+Insert paste; Ctrl+V's control character is no typed character here.
     if (event->matches(QKeySequence::Paste)) {
         pasteChecked(QGuiApplication::clipboard()->text());
         event->accept();
