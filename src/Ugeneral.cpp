@@ -4,6 +4,7 @@
 #include "count_sheet.h"
 #include "form.h"
 #include "input_box.h"
+#include "message.h"
 #include "totals.h"
 #include "ui_Ugeneral.h"
 #include "user_locale.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -284,7 +286,30 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
     // closes before it was ever shown and loaded: writing it would throw the denominations away.
     if (m_lastLoad == LoadResult::Unreadable || m_lastLoad == LoadResult::NotLoaded)
         return;
-    SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
+    if (!closeAskedByUser()) {
+        SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
+        return;
+    }
+    // The user may free a file that another program holds and try again, rather than lose what
+    // this session changed in the list.
+    for (;;) {
+        QString failure;
+        {
+            MessageHandler report
+                = setMessageHandler([&failure](const QString &text) { failure = text; });
+            const auto restore = qScopeGuard([&] { setMessageHandler(std::move(report)); });
+            SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
+        }
+        if (failure.isEmpty())
+            return;
+        const QString detail = QStringLiteral("Список номиналов не сохранён в файл %1. Если файл "
+                                              "открыт в другой программе, закройте его там и "
+                                              "нажмите «Повторить».")
+                                   .arg(QFileInfo(DenominationFilePath(currency)).fileName());
+        if (!askToRetry(failure, detail, QStringLiteral("Повторить"),
+                QStringLiteral("Закрыть без сохранения")))
+            return;
+    }
 }
 
 void TGeneralForm::CopySheetClick(QObject *)

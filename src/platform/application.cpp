@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -39,6 +40,9 @@ QString &title()
     static QString current;
     return current;
 }
+
+// Set while requestClose closes the main window.
+bool g_closingOnRequest = false;
 
 #ifdef Q_OS_WIN
 // Windows has no termination signals: a program run from a console is told of Ctrl+C, Ctrl+Break,
@@ -146,6 +150,30 @@ void showException(const QString &message)
     showBox(QMessageBox::Critical, exceptionDisplayText(message));
 }
 
+bool askToRetry(
+    const QString &text, const QString &detail, const QString &retry, const QString &giveUp)
+{
+    QMessageBox box;
+    box.setWindowTitle(applicationTitle());
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setInformativeText(detail);
+    QPushButton *again = box.addButton(retry, QMessageBox::AcceptRole);
+    box.addButton(giveUp, QMessageBox::DestructiveRole);
+    box.setDefaultButton(again);
+    // No escape button: Esc and the box's own close button do nothing, so that giving up is
+    // always a deliberate click.
+    box.setWindowModality(Qt::ApplicationModal);
+    execModal(&box);
+    return box.clickedButton() == again;
+}
+
+bool closeAskedByUser()
+{
+    return !g_closingOnRequest;
+}
+
 void runGuarded(const std::function<void()> &handler)
 {
     try {
@@ -244,8 +272,10 @@ void Application::requestClose()
         return;
     }
     // A window that is already closed must not run its close handler a second time.
-    if (m_mainWindow && m_mainWindow->isVisible())
+    if (m_mainWindow && m_mainWindow->isVisible()) {
+        const QScopedValueRollback<bool> onRequest(g_closingOnRequest, true);
         m_mainWindow->close();
+    }
 }
 
 bool Application::eventFilter(QObject *watched, QEvent *event)

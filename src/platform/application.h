@@ -26,6 +26,11 @@ QString exceptionDisplayText(const QString &message);
 // while they are open. The message box has no icon, the exception display the error icon.
 void showMessageBox(const QString &text);
 void showException(const QString &message);
+// Asks what to do after a failure: the text and its detail, a button that tries again (the
+// default) and one that gives up. True for trying again; a box closed without an answer, as the
+// end of the run closes it, gives up.
+bool askToRetry(
+    const QString &text, const QString &detail, const QString &retry, const QString &giveUp);
 
 // Runs a handler of a form. An exception that escapes it goes to the exception display and the
 // program goes on: Qt must never unwind through its event loop.
@@ -64,6 +69,11 @@ GuardedHandler<std::decay_t<Handler>> guarded(Handler &&handler)
 
 // What a close handler may do with the close it is told of; None keeps the window open.
 enum class CloseAction { None, Hide };
+
+// Whether the main window's close now running was asked for by the user (its close button,
+// Alt+F4, a close message). A close that a termination signal, the console or the end of the
+// session asks for is not: it must never wait for an answer, or a logout would be held up.
+bool closeAskedByUser();
 
 // The application object of one run, made after the QApplication. It sets the title from the
 // program file, installs the real message box, keeps the decimal separator in step with the
