@@ -17,7 +17,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -29,7 +28,6 @@
 #include <QShowEvent>
 #include <QTextDocument>
 #include <QToolButton>
-#include <QTranslator>
 
 #include <optional>
 
@@ -328,17 +326,6 @@ void TGeneralForm::PrintSheetClick(QObject *)
     const CountSheet sheet = countSheet();
     QPrinter printer;
     printer.setDocName(QStringLiteral("Опись наличных"));
-    // Qt's print dialog speaks English unless Qt's own Russian texts are loaded. They are loaded
-    // for this dialog alone, so that no other text of the window changes.
-    QTranslator qtTexts;
-    const bool russian
-        = qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-              QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        && QCoreApplication::installTranslator(&qtTexts);
-    const auto english = qScopeGuard([&] {
-        if (russian)
-            QCoreApplication::removeTranslator(&qtTexts);
-    });
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Печать описи"));
     if (execModal(&dialog) != QDialog::Accepted)

@@ -9,11 +9,14 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <QWidget>
 
 #ifdef Q_OS_WIN
@@ -189,6 +192,19 @@ Application::Application()
 {
     setApplicationTitle(applicationTitleFromPath(QCoreApplication::applicationFilePath()));
     m_previousMessageHandler = setMessageHandler(showMessageBox);
+    // Qt's own texts (an edit line's context menu, the print dialog) in Russian, as all of the
+    // program's are. Every text the program sets is its own and is never looked up, the message
+    // box's «OK» among them. The Windows build carries the file within itself; on Linux it is
+    // Qt's installed one.
+    m_qtTexts = new QTranslator(this);
+    for (const QString &folder :
+        {QStringLiteral(":/qt-translations"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (m_qtTexts->load(
+                QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(m_qtTexts);
+            break;
+        }
+    }
     readDecimalSeparator();
     qApp->installEventFilter(this);
 
@@ -244,6 +260,7 @@ Application::~Application()
     }
 #endif
     qApp->removeEventFilter(this);
+    QCoreApplication::removeTranslator(m_qtTexts);
     setMessageHandler(std::move(m_previousMessageHandler));
 }
 

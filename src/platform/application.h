@@ -9,6 +9,7 @@
 #include <utility>
 
 class QSocketNotifier;
+class QTranslator;
 class QWidget;
 
 // The application title: the program file's name without its folder and without everything from
@@ -76,9 +77,10 @@ enum class CloseAction { None, Hide };
 bool closeAskedByUser();
 
 // The application object of one run, made after the QApplication. It sets the title from the
-// program file, installs the real message box, keeps the decimal separator in step with the
-// locale, and turns SIGTERM, SIGHUP, SIGINT (on Windows the console's control events) and the end
-// of the desktop session into a close of the main window through its normal close path.
+// program file, installs the real message box, has Qt's own texts speak Russian, keeps the
+// decimal separator in step with the locale, and turns SIGTERM, SIGHUP, SIGINT (on Windows the
+// console's control events) and the end of the desktop session into a close of the main window
+// through its normal close path.
 class Application : public QObject
 {
     Q_OBJECT
@@ -103,5 +105,6 @@ private:
 
     QPointer<QWidget> m_mainWindow;
     QSocketNotifier *m_signalNotifier = nullptr;
+    QTranslator *m_qtTexts = nullptr;
     std::function<void(const QString &)> m_previousMessageHandler;
 };
