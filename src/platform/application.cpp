@@ -188,6 +188,22 @@ void runGuarded(const std::function<void()> &handler)
     }
 }
 
+RunningMark::RunningMark()
+{
+#ifdef Q_OS_WIN
+    // The name that packaging/windows/tallivo.nsi looks for, in the user's own session.
+    m_handle = CreateMutexW(nullptr, FALSE, L"Local\\Tallivo.Running");
+#endif
+}
+
+RunningMark::~RunningMark()
+{
+#ifdef Q_OS_WIN
+    if (m_handle)
+        CloseHandle(m_handle);
+#endif
+}
+
 Application::Application()
 {
     setApplicationTitle(applicationTitleFromPath(QCoreApplication::applicationFilePath()));

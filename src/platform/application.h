@@ -76,6 +76,21 @@ enum class CloseAction { None, Hide };
 // session asks for is not: it must never wait for an answer, or a logout would be held up.
 bool closeAskedByUser();
 
+// Tells, while it lives, that the program runs: on Windows a named mutex, by which the installer
+// and the uninstaller refuse to replace or remove the files of a running program. Elsewhere
+// nothing.
+class RunningMark
+{
+public:
+    RunningMark();
+    ~RunningMark();
+    RunningMark(const RunningMark &) = delete;
+    RunningMark &operator=(const RunningMark &) = delete;
+
+private:
+    [[maybe_unused]] void *m_handle = nullptr;
+};
+
 // The application object of one run, made after the QApplication. It sets the title from the
 // program file, installs the real message box, has Qt's own texts speak Russian, keeps the
 // decimal separator in step with the locale, and turns SIGTERM, SIGHUP, SIGINT (on Windows the
