@@ -131,6 +131,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
             start.empty() ? nullptr : start.c_str(), &startup, &process))
         return 1;
     CloseHandle(process.hThread);
+    // Waits, so that whoever started the shortcut learns how the program ended.
+    DWORD status = 1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
-    return 0;
+    return int(status);
 }
