@@ -41,7 +41,7 @@ VIAddVersionKey /LANG=1049 "OriginalFilename" "tallivo-${VERSION}-setup.exe"
 !define MUI_ABORTWARNING
 
 !define MUI_WELCOMEPAGE_TITLE "Установка Таливо ${VERSION}"
-!define MUI_WELCOMEPAGE_TEXT "Таливо считает наличные по купюрам.$\r$\n$\r$\nПрограмма ставится только для вас, права администратора не нужны. Списки номиналов хранятся в папке %APPDATA%\Tallivo; ни установка, ни удаление их не перезаписывают.$\r$\n$\r$\nНажмите «Далее», чтобы продолжить."
+!define MUI_WELCOMEPAGE_TEXT "Таливо считает наличные по купюрам.$\r$\n$\r$\nПрограмма ставится только для вас, права администратора не нужны. Списки номиналов хранятся в папке %APPDATA%\Tallivo; ни установка, ни удаление их не перезаписывают.$\r$\n$\r$\nНажмите «Установить», чтобы продолжить."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
@@ -69,7 +69,7 @@ Function ${prefix}RefuseWhileRunning
             SetErrorLevel ${EXIT_RUNNING}
             Quit
         ${EndIf}
-        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Таливо сейчас запущено. Закройте окно программы и нажмите «Повторить»." IDRETRY again
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Таливо сейчас запущено. Закройте окно программы и попробуйте снова." IDRETRY again
         SetErrorLevel ${EXIT_RUNNING}
         Quit
     ${EndIf}
