@@ -1,8 +1,9 @@
 // The Start menu's command on Windows, as tallivo-launch is the Linux menu's. The program keeps
 // rus.dms and ue.dms in its current folder; this gives it the lists' folder, %APPDATA%\Tallivo,
 // made again and given the default lists when it has gone, as the installer first made it. It
-// never overwrites a file and writes nothing when the folder cannot be made or written; the
-// program then starts there, or else in the user's profile folder, and reports on its own.
+// never overwrites a file and writes nothing when the folder cannot be written; the program then
+// starts there and reports on its own. When the folder cannot be made at all, it says so and
+// starts nothing: the program would write its lists into whatever folder it was started in.
 
 #include <windows.h>
 
@@ -117,8 +118,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
             }
         }
     }
-    if (start.empty())
-        start = knownFolder(FOLDERID_Profile);
+    if (start.empty()) {
+        const std::wstring text = L"Не удается создать папку списков номиналов "
+            + (roaming.empty() ? std::wstring(L"%APPDATA%") : roaming) + L"\\Tallivo.";
+        MessageBoxW(nullptr, text.c_str(), L"Таливо", MB_OK | MB_ICONERROR);
+        return 1;
+    }
 
     std::wstring program = here + L"\\tallivo.exe";
     std::wstring commandLine = L"\"" + program + L"\"";
