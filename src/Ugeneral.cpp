@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -33,7 +32,6 @@
 #include <QShowEvent>
 #include <QTextDocument>
 #include <QToolButton>
-#include <QTranslator>
 
 #include <optional>
 
@@ -349,7 +347,30 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
     // closes before it was ever shown and loaded: writing it would throw the denominations away.
     if (m_lastLoad == LoadResult::Unreadable || m_lastLoad == LoadResult::NotLoaded)
         return;
-    SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
+    if (!closeAskedByUser()) {
+        SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
+        return;
+    }
+    // The user may free a file that another program holds and try again, rather than lose what
+    // this session changed in the list.
+    for (;;) {
+        QString failure;
+        {
+            MessageHandler report
+                = setMessageHandler([&failure](const QString &text) { failure = text; });
+            const auto restore = qScopeGuard([&] { setMessageHandler(std::move(report)); });
+            SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
+        }
+        if (failure.isEmpty())
+            return;
+        const QString detail = QStringLiteral("Список номиналов не сохранён в файл %1. Если файл "
+                                              "открыт в другой программе, закройте его там и "
+                                              "нажмите «Повторить».")
+                                   .arg(QFileInfo(DenominationFilePath(currency)).fileName());
+        if (!askToRetry(failure, detail, QStringLiteral("Повторить"),
+                QStringLiteral("Закрыть без сохранения")))
+            return;
+    }
 }
 
 void TGeneralForm::CopySheetClick(QObject *)
@@ -368,17 +389,6 @@ void TGeneralForm::PrintSheetClick(QObject *)
     const CountSheet sheet = countSheet();
     QPrinter printer;
     printer.setDocName(QStringLiteral("Опись наличных"));
-    // Qt's print dialog speaks English unless Qt's own Russian texts are loaded. They are loaded
-    // for this dialog alone, so that no other text of the window changes.
-    QTranslator qtTexts;
-    const bool russian
-        = qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-              QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        && QCoreApplication::installTranslator(&qtTexts);
-    const auto english = qScopeGuard([&] {
-        if (russian)
-            QCoreApplication::removeTranslator(&qtTexts);
-    });
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Печать описи"));
     if (execModal(&dialog) != QDialog::Accepted)

@@ -48,6 +48,7 @@ protected:
 
 int main(int argc, char *argv[])
 {
+    const RunningMark running;
     // The program reads no command line: Qt is given the program's name alone.
     char fallbackName[] = "tallivo";
     char *qtArgv[] = {argc > 0 ? argv[0] : fallbackName, nullptr};

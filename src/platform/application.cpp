@@ -9,10 +9,14 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <QWidget>
 
 #ifdef Q_OS_WIN
@@ -39,6 +43,9 @@ QString &title()
     static QString current;
     return current;
 }
+
+// Set while requestClose closes the main window.
+bool g_closingOnRequest = false;
 
 #ifdef Q_OS_WIN
 // Windows has no termination signals: a program run from a console is told of Ctrl+C, Ctrl+Break,
@@ -146,6 +153,30 @@ void showException(const QString &message)
     showBox(QMessageBox::Critical, exceptionDisplayText(message));
 }
 
+bool askToRetry(
+    const QString &text, const QString &detail, const QString &retry, const QString &giveUp)
+{
+    QMessageBox box;
+    box.setWindowTitle(applicationTitle());
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setInformativeText(detail);
+    QPushButton *again = box.addButton(retry, QMessageBox::AcceptRole);
+    box.addButton(giveUp, QMessageBox::DestructiveRole);
+    box.setDefaultButton(again);
+    // No escape button: Esc and the box's own close button do nothing, so that giving up is
+    // always a deliberate click.
+    box.setWindowModality(Qt::ApplicationModal);
+    execModal(&box);
+    return box.clickedButton() == again;
+}
+
+bool closeAskedByUser()
+{
+    return !g_closingOnRequest;
+}
+
 void runGuarded(const std::function<void()> &handler)
 {
     try {
@@ -157,10 +188,39 @@ void runGuarded(const std::function<void()> &handler)
     }
 }
 
+RunningMark::RunningMark()
+{
+#ifdef Q_OS_WIN
+    // The name that packaging/windows/tallivo.nsi looks for, in the user's own session.
+    m_handle = CreateMutexW(nullptr, FALSE, L"Local\\Tallivo.Running");
+#endif
+}
+
+RunningMark::~RunningMark()
+{
+#ifdef Q_OS_WIN
+    if (m_handle)
+        CloseHandle(m_handle);
+#endif
+}
+
 Application::Application()
 {
     setApplicationTitle(applicationTitleFromPath(QCoreApplication::applicationFilePath()));
     m_previousMessageHandler = setMessageHandler(showMessageBox);
+    // Qt's own texts (an edit line's context menu, the print dialog) in Russian, as all of the
+    // program's are. Every text the program sets is its own and is never looked up, the message
+    // box's «OK» among them. The Windows build carries the file within itself; on Linux it is
+    // Qt's installed one.
+    m_qtTexts = new QTranslator(this);
+    for (const QString &folder :
+        {QStringLiteral(":/qt-translations"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (m_qtTexts->load(
+                QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(m_qtTexts);
+            break;
+        }
+    }
     readDecimalSeparator();
     qApp->installEventFilter(this);
 
@@ -216,6 +276,7 @@ Application::~Application()
     }
 #endif
     qApp->removeEventFilter(this);
+    QCoreApplication::removeTranslator(m_qtTexts);
     setMessageHandler(std::move(m_previousMessageHandler));
 }
 
@@ -244,8 +305,10 @@ void Application::requestClose()
         return;
     }
     // A window that is already closed must not run its close handler a second time.
-    if (m_mainWindow && m_mainWindow->isVisible())
+    if (m_mainWindow && m_mainWindow->isVisible()) {
+        const QScopedValueRollback<bool> onRequest(g_closingOnRequest, true);
         m_mainWindow->close();
+    }
 }
 
 bool Application::eventFilter(QObject *watched, QEvent *event)

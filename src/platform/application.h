@@ -9,6 +9,7 @@
 #include <utility>
 
 class QSocketNotifier;
+class QTranslator;
 class QWidget;
 
 // The application title: the program file's name without its folder and without everything from
@@ -26,6 +27,11 @@ QString exceptionDisplayText(const QString &message);
 // while they are open. The message box has no icon, the exception display the error icon.
 void showMessageBox(const QString &text);
 void showException(const QString &message);
+// Asks what to do after a failure: the text and its detail, a button that tries again (the
+// default) and one that gives up. True for trying again; a box closed without an answer, as the
+// end of the run closes it, gives up.
+bool askToRetry(
+    const QString &text, const QString &detail, const QString &retry, const QString &giveUp);
 
 // Runs a handler of a form. An exception that escapes it goes to the exception display and the
 // program goes on: Qt must never unwind through its event loop.
@@ -65,10 +71,31 @@ GuardedHandler<std::decay_t<Handler>> guarded(Handler &&handler)
 // What a close handler may do with the close it is told of; None keeps the window open.
 enum class CloseAction { None, Hide };
 
+// Whether the main window's close now running was asked for by the user (its close button,
+// Alt+F4, a close message). A close that a termination signal, the console or the end of the
+// session asks for is not: it must never wait for an answer, or a logout would be held up.
+bool closeAskedByUser();
+
+// Tells, while it lives, that the program runs: on Windows a named mutex, by which the installer
+// and the uninstaller refuse to replace or remove the files of a running program. Elsewhere
+// nothing.
+class RunningMark
+{
+public:
+    RunningMark();
+    ~RunningMark();
+    RunningMark(const RunningMark &) = delete;
+    RunningMark &operator=(const RunningMark &) = delete;
+
+private:
+    [[maybe_unused]] void *m_handle = nullptr;
+};
+
 // The application object of one run, made after the QApplication. It sets the title from the
-// program file, installs the real message box, keeps the decimal separator in step with the
-// locale, and turns SIGTERM, SIGHUP, SIGINT (on Windows the console's control events) and the end
-// of the desktop session into a close of the main window through its normal close path.
+// program file, installs the real message box, has Qt's own texts speak Russian, keeps the
+// decimal separator in step with the locale, and turns SIGTERM, SIGHUP, SIGINT (on Windows the
+// console's control events) and the end of the desktop session into a close of the main window
+// through its normal close path.
 class Application : public QObject
 {
     Q_OBJECT
@@ -93,5 +120,6 @@ private:
 
     QPointer<QWidget> m_mainWindow;
     QSocketNotifier *m_signalNotifier = nullptr;
+    QTranslator *m_qtTexts = nullptr;
     std::function<void(const QString &)> m_previousMessageHandler;
 };

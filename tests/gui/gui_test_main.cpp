@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QByteArray>
 
 int main(int argc, char **argv)
 {
-    // Offscreen, unless a case needs what only a real display has (TALLIVO_TEST_QPA=xcb).
-    const QByteArray platform = qgetenv("TALLIVO_TEST_QPA");
+    // Offscreen, unless a run asks for another platform: a real display for what only it has
+    // (the X11 selection), or the system's own under Wine (the text-fit test).
+    const QByteArray platform = qgetenv("TALLIVO_TEST_PLATFORM");
     qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -1,6 +1,8 @@
 #include "Uabout.h"
 #include "Ugeneral.h"
+#include "application.h"
 #include "click_through_window.h"
+#include "file_steps.h"
 #include "files_test_support.h"
 #include "main_window_fixture.h"
 #include "radio_group.h"
@@ -18,6 +20,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #ifdef TALLIVO_POSIX_TESTS
@@ -135,7 +138,7 @@ TEST_F(Closing, ReadOnlyFileIsReportedKeptAndTheWindowStillCloses)
             throw ChildSetupError("cannot make the file read-only");
         requireRefused(QFile::decodeName(file), O_WRONLY);
         ModalAnswerer answers;
-        answers.addMessageBox();
+        answers.addMessageBoxClick(QStringLiteral("Закрыть без сохранения"));
         m_form->close();
         const QString message = answers.boxes().empty() ? QString() : answers.boxes().at(0).text;
         return message.toStdString() + (m_form->isVisible() ? "|open" : "|closed");
@@ -213,14 +216,144 @@ TEST_F(Closing, FileHeldByAnotherProgramIsReportedKeptAndTheWindowStillCloses)
     const HeldFile held(m_dir->path(QStringLiteral("rus.dms")));
     ASSERT_TRUE(held.isValid());
     ModalAnswerer answers;
-    answers.addMessageBox();
+    answers.addMessageBoxClick(QStringLiteral("Закрыть без сохранения"));
     m_form->close();
     const QString message = answers.boxes().empty() ? QString() : answers.boxes().at(0).text;
     EXPECT_EQ(message, QStringLiteral("Файл не удается создать"));
     EXPECT_FALSE(m_form->isVisible());
     EXPECT_EQ(readFile("rus.dms"), kRubles);
 }
+
+TEST_F(Closing, FileHeldByAnotherProgramIsSavedWhenTriedAgainAfterItLetGo)
+{
+    createWindow();
+    showWindow();
+    QTest::mouseClick(button("Delete"), Qt::LeftButton);
+    auto held = std::make_unique<HeldFile>(m_dir->path(QStringLiteral("rus.dms")));
+    ASSERT_TRUE(held->isValid());
+    ModalAnswerer answers;
+    answers.add([&](QWidget *dialog) {
+        EXPECT_TRUE(m_form->isVisible()) << "the window closed while asking";
+        held.reset();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    m_form->close();
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("rus.dms"), QByteArray("1000\r\n500\r\n"));
+}
 #endif
+
+// A save that fails on a close the user asked for keeps the window open and asks whether to try
+// again or to close without saving; a close asked for by the system reports and ends.
+class FailedSaveOnClose : public Closing
+{
+protected:
+    void SetUp() override
+    {
+        Closing::SetUp();
+        resetFileSteps();
+    }
+    void TearDown() override
+    {
+        resetFileSteps();
+        Closing::TearDown();
+    }
+
+    // The window with its first row deleted, and the save's rename armed to fail once.
+    void changeListAndFailTheSave()
+    {
+        createWindow();
+        showWindow();
+        QTest::mouseClick(button("Delete"), Qt::LeftButton);
+        ASSERT_EQ(rows(), "1000=0|500=0");
+        failFileStep(FileStep::Rename, 1);
+    }
+};
+
+TEST_F(FailedSaveOnClose, AsksWithTheFailureAndTryingAgainSavesTheList)
+{
+    changeListAndFailTheSave();
+    ModalAnswerer answers;
+    answers.add([&](QWidget *dialog) {
+        const BoxSeen seen = describeMessageBox(dialog);
+        EXPECT_EQ(seen.title, applicationTitle());
+        EXPECT_EQ(seen.text, QStringLiteral("Файл не удается записать"));
+        EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("rus.dms")))
+            << seen.informativeText.toStdString();
+        EXPECT_EQ(seen.buttons,
+            QStringList({QStringLiteral("Повторить"), QStringLiteral("Закрыть без сохранения")}));
+        EXPECT_EQ(seen.defaultButton, QStringLiteral("Повторить"));
+        EXPECT_TRUE(seen.applicationModal);
+        EXPECT_TRUE(m_form->isVisible()) << "the window closed while asking";
+        EXPECT_EQ(readFile("rus.dms"), kRubles);
+        // Giving up takes a click on its button: Esc and the box's close button do nothing.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog->isVisible()) << "Esc answered the question";
+        dialog->close();
+        EXPECT_TRUE(dialog->isVisible()) << "closing the box answered the question";
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    m_form->close();
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("rus.dms"), QByteArray("1000\r\n500\r\n"));
+}
+
+TEST_F(FailedSaveOnClose, AsksAgainWhileTheSaveKeepsFailing)
+{
+    changeListAndFailTheSave();
+    ModalAnswerer answers;
+    answers.add([](QWidget *dialog) {
+        failFileStep(FileStep::Rename, 2);
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    answers.addMessageBox();
+    m_form->close();
+    EXPECT_EQ(answers.answered(), 2);
+    ASSERT_EQ(answers.boxes().size(), 1u);
+    EXPECT_EQ(answers.boxes().at(0).text, QStringLiteral("Файл не удается записать"));
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("rus.dms"), QByteArray("1000\r\n500\r\n"));
+}
+
+TEST_F(FailedSaveOnClose, ClosingWithoutSavingKeepsTheFile)
+{
+    changeListAndFailTheSave();
+    ModalAnswerer answers;
+    answers.addMessageBoxClick(QStringLiteral("Закрыть без сохранения"));
+    m_form->close();
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+    EXPECT_EQ(fileStepCount(FileStep::Rename), 1) << "the save was tried again";
+}
+
+TEST_F(FailedSaveOnClose, CloseAskedByTheSystemReportsAndEnds)
+{
+    changeListAndFailTheSave();
+    ModalAnswerer answers;
+    answers.addMessageBox();
+    m_application->requestClose();
+    EXPECT_EQ(answers.answered(), 1);
+    ASSERT_EQ(answers.boxes().size(), 1u);
+    EXPECT_EQ(answers.boxes().at(0).text, QStringLiteral("Файл не удается записать"));
+    EXPECT_EQ(answers.boxes().at(0).buttons, QStringList({QStringLiteral("OK")}));
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+}
+
+TEST_F(FailedSaveOnClose, CloseAskedByTheSystemWhileAskingEndsWithoutSaving)
+{
+    changeListAndFailTheSave();
+    ModalAnswerer answers;
+    answers.add([&](QWidget *) { m_application->requestClose(); });
+    m_form->close();
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+    EXPECT_EQ(fileStepCount(FileStep::Rename), 1) << "the save was tried again";
+}
 
 class AboutWindow : public MainWindowTest
 {

@@ -43,6 +43,23 @@ void ModalAnswerer::addMessageBox(Qt::Key key)
     });
 }
 
+void ModalAnswerer::addMessageBoxClick(const QString &caption)
+{
+    add([this, caption](QWidget *dialog) {
+        m_boxes.push_back(describeMessageBox(dialog));
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (!box)
+            return;
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == caption) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "the message box has no button " << caption.toStdString();
+    });
+}
+
 void ModalAnswerer::poll()
 {
     QWidget *dialog = QApplication::activeModalWidget();
@@ -89,6 +106,9 @@ BoxSeen describeMessageBox(QWidget *dialog)
     } else {
         ADD_FAILURE() << "the message box has no text label";
     }
+    seen.informativeText = box->informativeText();
+    if (box->defaultButton())
+        seen.defaultButton = box->defaultButton()->text();
     seen.applicationModal = box->windowModality() == Qt::ApplicationModal;
     const QList<QAbstractButton *> buttons = box->buttons();
     for (QAbstractButton *button : buttons)

@@ -25,7 +25,9 @@ struct BoxSeen
     // The label that displays the text, as it holds it.
     QString labelText;
     Qt::TextFormat labelFormat = Qt::AutoText;
+    QString informativeText;
     QStringList buttons; // captions, in order
+    QString defaultButton; // the caption of the default button (Enter)
     bool okIsDefault = false; // the one button is the default button (Enter)
     bool okIsEscape = false; // and the escape button (Esc)
     bool applicationModal = false;
@@ -45,6 +47,8 @@ public:
     void add(Answer answer) { m_answers.push_back(std::move(answer)); }
     // Records a message box and presses the key in it.
     void addMessageBox(Qt::Key key = Qt::Key_Return);
+    // Records a message box and clicks its button of that caption.
+    void addMessageBoxClick(const QString &caption);
 
     int answered() const { return m_answered; }
     const std::vector<BoxSeen> &boxes() const { return m_boxes; }
