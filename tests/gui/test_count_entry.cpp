@@ -148,7 +148,8 @@ void pasteFromContextMenu(QLineEdit *editor, const QString &text)
     ASSERT_NE(menu, nullptr);
     QAction *paste = nullptr;
     for (QAction *action : menu->actions()) {
-        if (action->text().startsWith(QStringLiteral("&Paste")))
+        // Qt's own text, in whatever language its translation gives it.
+        if (action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
             paste = action;
     }
     ASSERT_NE(paste, nullptr) << "the menu has no paste";
