@@ -187,6 +187,13 @@ bool TGeneralForm::event(QEvent *event)
 
 void TGeneralForm::fitOuterSize()
 {
+    // A Wayland compositor tells a client no frame extents, and a title bar that Qt draws itself
+    // lies outside the client area: there the form's size is the client size, from the start.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        m_framePending = false;
+        resize(kOuterSize);
+        return;
+    }
     const QSize frame = frameGeometry().size() - size();
     m_framePending = frame.isNull();
     resize(kOuterSize - frame);

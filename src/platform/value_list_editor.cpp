@@ -152,6 +152,14 @@ bool ValueListEditor::event(QEvent *event)
             return true;
         }
     }
+    // Input-method text that reaches the grid while it moves the focus to its editor goes to the
+    // editor straight away. The view would pass it on by focusing the editor, and a Wayland input
+    // method commits its text again at every change of focus: the two would call each other
+    // until the stack ran out.
+    if (event->type() == QEvent::InputMethod && m_editor) {
+        QCoreApplication::sendEvent(m_editor, event);
+        return true;
+    }
     return QTableView::event(event);
 }
 

@@ -510,6 +510,14 @@ const TypingCase kTypingCases[] = {
         [](GridFixture &) { commitInput("1x2"); }, "1x2", "12", 1},
     {"TypedIntoTheGridItselfPassesOnce", {"k=0"}, nullptr,
         [](GridFixture &f) { typeText(static_cast<GridTyping &>(f).grid(), "5"); }, "5", "5", 1},
+    // As a Wayland input method commits while the focus moves: to the grid, not its editor.
+    {"InputMethodCommitToTheGridItselfReachesTheEditor", {"k=0"}, digitsOnly,
+        [](GridFixture &f) {
+            QInputMethodEvent event;
+            event.setCommitString(QStringLiteral("1x2"));
+            QApplication::sendEvent(static_cast<GridTyping &>(f).grid(), &event);
+        },
+        "1x2", "12", 1},
 };
 
 TEST_P(GridTyping, PassesEveryCharacterOnceBeforeTheEditorActs)
