@@ -35,6 +35,10 @@ const char *stepName(FileStep step)
         return "rename";
     case FileStep::SyncDirectory:
         return "directory sync";
+    case FileStep::Truncate:
+        return "truncate";
+    case FileStep::RemoveCopy:
+        return "copy removal";
     }
     return "?";
 }
