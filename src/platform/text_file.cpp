@@ -174,8 +174,9 @@ void removeStaleTemporaries(const QByteArray &target)
 #ifdef _WIN32
     // A file that another process holds open cannot be removed there.
     const QDir folder(directory.isEmpty() ? QStringLiteral(".") : QFile::decodeName(directory));
-    for (const QFileInfo &info : folder.entryInfoList(
-             QStringList(QFile::decodeName(prefix) + QLatin1Char('*')), QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo &info :
+        folder.entryInfoList(QStringList(QFile::decodeName(prefix) + QLatin1Char('*')),
+            QDir::Files | QDir::Hidden)) {
         if (isTemporaryName(QFile::encodeName(info.fileName()), prefix)
             && info.lastModified().toSecsSinceEpoch() <= now - kStaleSeconds)
             QFile::remove(info.filePath());
@@ -189,8 +190,8 @@ void removeStaleTemporaries(const QByteArray &target)
         if (!isTemporaryName(name, prefix))
             continue;
         const QByteArray native = directory + name;
-        const int fd = ::open(
-            native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        const int fd
+            = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
         if (fd < 0)
             continue;
         struct stat st;
@@ -363,10 +364,7 @@ struct Content
 {
     qint64 size = 0;
     QByteArray hash;
-    bool operator==(const Content &other) const
-    {
-        return size == other.size && hash == other.hash;
-    }
+    bool operator==(const Content &other) const { return size == other.size && hash == other.hash; }
     bool operator!=(const Content &other) const { return !(*this == other); }
 };
 
@@ -383,7 +381,8 @@ std::optional<Content> contentOf(int fd, qint64 limit = -1)
     std::unique_ptr<char[]> block(new char[size_t(kReadBlock)]);
     Content content;
     for (;;) {
-        const qint64 want = limit < 0 ? kReadBlock : std::min<qint64>(kReadBlock, limit - content.size);
+        const qint64 want
+            = limit < 0 ? kReadBlock : std::min<qint64>(kReadBlock, limit - content.size);
         if (want == 0)
             break;
         const ssize_t n = ::pread(fd, block.get(), size_t(want), off_t(content.size));
@@ -469,14 +468,14 @@ bool writeBlocks(int fd, const char *data, qsizetype size)
 // is gone again), 1 when it is on disk.
 int writeCopy(const QByteArray &name, const QByteArray &bytes, const std::optional<Content> &old)
 {
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-        0600);
+    const int fd
+        = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0)
         return -1;
     const QByteArray trailer = trailerOf(old, Content {bytes.size(), hashOf(bytes)});
     bool ok = isRegular(fd) && writeBlocks(fd, bytes.constData(), bytes.size())
-        && writeBlocks(fd, trailer.constData(), trailer.size())
-        && !fileStepFails(FileStep::Flush) && ::fsync(fd) == 0;
+        && writeBlocks(fd, trailer.constData(), trailer.size()) && !fileStepFails(FileStep::Flush)
+        && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && !fileStepFails(FileStep::SyncDirectory) && syncDirectoryOf(name);
     if (!ok)
@@ -790,7 +789,7 @@ bool TextWriter::finishInPlace()
         if (made == 0 || (made < 0 && errno != EACCES && errno != EPERM && errno != EROFS))
             ok = false;
     }
-    if (ok && (::lseek(m_fd, 0, SEEK_SET) != 0 || !pushBuffer()))
+    if (ok && (::lseek(m_fd, 0, SEEK_SET) != 0 || !writeBlocks(m_fd, m_buffer.constData(), size)))
         ok = false;
     if (ok && (fileStepFails(FileStep::Truncate) || ::ftruncate(m_fd, off_t(size)) != 0))
         ok = false;
@@ -898,8 +897,8 @@ InterruptedReplace finishInterruptedReplace(const QString &path)
 // A file held open cannot be renamed over on Windows, so the lock is a file of its own beside it,
 // which a process that dies leaves stale and the next taker removes.
 FileLock::FileLock(const QString &path)
-    : m_lock(std::make_unique<QLockFile>(
-          QFile::decodeName(followLinks(path)) + QStringLiteral(".lock")))
+    : m_lock(
+        std::make_unique<QLockFile>(QFile::decodeName(followLinks(path)) + QStringLiteral(".lock")))
 {
     if (!m_lock->tryLock(1500))
         m_lock.reset();

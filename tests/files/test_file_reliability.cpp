@@ -7,11 +7,16 @@
 #include <QDir>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #ifdef TALLIVO_POSIX_TESTS
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -117,6 +122,82 @@ TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
 
 INSTANTIATE_TEST_SUITE_P(FileReliability, InjectedFault, testing::Values(Op::Save, Op::Append),
     [](const auto &info) { return std::string(info.param == Op::Save ? "Save" : "Append"); });
+
+#ifdef TALLIVO_POSIX_TESTS
+// A list with a second name is written in place. Each step of that failing in turn leaves the
+// list old, new, or torn with the new content complete beside it; the next load makes it whole
+// again, says so when it was torn, and leaves nothing else in the directory.
+class InPlaceFault : public InjectedFault
+{ };
+
+TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
+{
+    const std::string old = oldContent();
+    ValueList list;
+    const std::string fresh = fillNumbered(list, "new ", 30000);
+    const auto prepare = [&] {
+        writeFile("rus.dms", old);
+        ::unlink("other.dms");
+        ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
+    };
+    prepare();
+    resetFileSteps();
+    SaveDenominationFile(0, list);
+    ASSERT_EQ(fileState(readFile("other.dms"), old, fresh), "new");
+    ASSERT_EQ(joined(m_messages), "");
+    const FileStep kSteps[] = {FileStep::Write, FileStep::Flush, FileStep::SyncDirectory,
+        FileStep::Truncate, FileStep::Close, FileStep::RemoveCopy};
+    std::vector<int> counts;
+    for (FileStep step : kSteps)
+        counts.push_back(fileStepCount(step));
+    // The copy's blocks and trailer, then the list's blocks; both synced.
+    ASSERT_GE(counts[0], 2 * 4 + 1);
+    ASSERT_EQ(counts[1], 2);
+    ASSERT_EQ(counts[2], 1);
+    ASSERT_EQ(counts[3], 1);
+    ASSERT_EQ(counts[4], 1);
+    ASSERT_EQ(counts[5], 1);
+    ASSERT_EQ(fileStepCount(FileStep::Rename), 0);
+
+    int torn = 0;
+    for (size_t s = 0; s < std::size(kSteps); ++s) {
+        for (int n = 1; n <= counts[s]; ++n) {
+            SCOPED_TRACE(std::string(stepName(kSteps[s])) + " #" + std::to_string(n));
+            prepare();
+            m_messages.clear();
+            resetFileSteps();
+            failFileStep(kSteps[s], n);
+            SaveDenominationFile(0, list);
+            resetFileSteps();
+            const std::string saved = fileState(readFile("rus.dms"), old, fresh);
+            // Only the copy's removal may fail unseen: the list is whole by then.
+            EXPECT_EQ(joined(m_messages), kSteps[s] == FileStep::RemoveCopy ? "" : kCannotWrite);
+            m_messages.clear();
+            ValueList loaded;
+            EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+            const std::string repaired = fileState(readFile("rus.dms"), old, fresh);
+            if (saved.rfind("a mix", 0) == 0) {
+                ++torn;
+                EXPECT_EQ(repaired, "new") << "torn as " << saved;
+                EXPECT_EQ(joined(m_messages), kRepaired);
+            } else {
+                EXPECT_EQ(repaired, saved);
+                EXPECT_EQ(joined(m_messages), "");
+            }
+            EXPECT_EQ(readFile("other.dms"), readFile("rus.dms"));
+            EXPECT_EQ(entryNames(), QStringLiteral("other.dms,rus.dms"));
+            // Once: the next load finds nothing to put right.
+            m_messages.clear();
+            ValueList again;
+            LoadDenominationFile(0, again);
+            EXPECT_EQ(joined(m_messages), "");
+        }
+    }
+    std::printf("in-place save: %d of its failing steps tore the list, each put right\n", torn);
+    // The writes of the list itself tear it; the others leave it whole.
+    EXPECT_GT(torn, 0);
+}
+#endif
 
 #ifdef TALLIVO_POSIX_TESTS
 // The saving child tells each step it takes (each block written, the sync, the close, the
@@ -226,6 +307,164 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     // Both outcomes, or the kills never landed on both sides of a rename.
     EXPECT_GT(firstSeen, 0);
     EXPECT_GT(secondSeen, 0);
+}
+
+// The two lists a killed in-place save alternates between, and what the kills left.
+struct KillTally
+{
+    int whole = 0;
+    int torn = 0;
+};
+
+// After a kill: the list is old, new or torn; the next load makes it whole, saying so for a torn
+// one, and leaves the two names of one file and nothing else.
+void checkKilledInPlaceSave(const std::function<std::string(const char *)> &read,
+    QStringList &messages, const std::string &first, const std::string &second, KillTally &tally,
+    const std::string &where)
+{
+    SCOPED_TRACE(where);
+    const std::string killed = fileState(read("rus.dms"), first, second);
+    messages.clear();
+    ValueList loaded;
+    EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+    const std::string after = fileState(read("rus.dms"), first, second);
+    if (killed.rfind("a mix", 0) == 0) {
+        ++tally.torn;
+        EXPECT_NE(after.rfind("a mix", 0), 0u) << "left torn: " << after;
+        EXPECT_EQ(joined(messages), kRepaired);
+    } else {
+        ++tally.whole;
+        EXPECT_EQ(after, killed);
+        EXPECT_EQ(joined(messages), "");
+    }
+    EXPECT_EQ(read("other.dms"), read("rus.dms"));
+    EXPECT_EQ(entryNames(), QStringLiteral("other.dms,rus.dms"));
+}
+
+// A kill right after the go for each step of an in-place save in turn, every one of them.
+TEST_F(KilledSave, InPlaceAtEveryStepIsPutRightByTheNextLoad)
+{
+    constexpr int kRows = 20000;
+    ValueList first;
+    ValueList second;
+    const std::string firstBytes = fillNumbered(first, "", kRows);
+    const std::string secondBytes = fillNumbered(second, "1,", kRows);
+    writeFile("rus.dms", firstBytes);
+    ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
+    resetFileSteps();
+    SaveDenominationFile(0, second);
+    int stepsPerSave = 0;
+    for (int step = 0; step < kFileStepCount; ++step)
+        stepsPerSave += fileStepCount(FileStep(step));
+    resetFileSteps();
+    ASSERT_EQ(readFile("other.dms"), secondBytes);
+    ASSERT_EQ(joined(m_messages), "");
+    ASSERT_GE(stepsPerSave, 12);
+
+    KillTally tally;
+    const auto read = [this](const char *name) { return readFile(name); };
+    for (int target = 0; target <= 2 * stepsPerSave; ++target) {
+        writeFile("rus.dms", firstBytes);
+        int progress[2];
+        int go[2];
+        ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(30);
+            g_progress = progress[1];
+            g_go = go[0];
+            observeFileSteps(tellAndWait);
+            for (;;) {
+                SaveDenominationFile(0, second);
+                SaveDenominationFile(0, first);
+            }
+        }
+        ::close(progress[1]);
+        ::close(go[0]);
+        bool lost = false;
+        for (int step = 0; step < target; ++step) {
+            char told = 0;
+            const char next = 'g';
+            if (::read(progress[0], &told, 1) != 1 || ::write(go[1], &next, 1) != 1) {
+                lost = true;
+                break;
+            }
+        }
+        ::kill(pid, SIGKILL);
+        ::close(progress[0]);
+        ::close(go[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(lost) << "the saving process stopped telling its steps at " << target;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        checkKilledInPlaceSave(read, m_messages, firstBytes, secondBytes, tally,
+            "killed after step " + std::to_string(target));
+        if (HasFailure())
+            return;
+    }
+    std::printf("in-place save killed after each of its %d steps: %d times whole, %d times torn "
+                "and put right\n",
+        2 * stepsPerSave, tally.whole, tally.torn);
+    EXPECT_GT(tally.torn, 0);
+    EXPECT_GT(tally.whole, 0);
+}
+
+// SIGKILL at moments of the clock, not of the steps, on a list of several megabytes with a
+// second name, as a user's kill lands.
+TEST_F(KilledSave, InPlaceOfALargeListAtAnyMomentIsPutRightByTheNextLoad)
+{
+    constexpr int kRows = 350000;
+    constexpr int kKills = 30;
+    ValueList first;
+    ValueList second;
+    const std::string firstBytes = fillNumbered(first, "", kRows);
+    const std::string secondBytes = fillNumbered(second, "1,", kRows);
+    ASSERT_GT(secondBytes.size(), 3u << 20);
+    writeFile("rus.dms", firstBytes);
+    ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
+    // How long two saves take here, to spread the kills over them.
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    SaveDenominationFile(0, second);
+    SaveDenominationFile(0, first);
+    const auto pair = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+    ASSERT_EQ(readFile("other.dms"), firstBytes);
+    ASSERT_EQ(joined(m_messages), "");
+
+    const unsigned seed = std::random_device {}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> moment(0, pair.count());
+    KillTally tally;
+    const auto read = [this](const char *name) { return readFile(name); };
+    for (int kill = 0; kill < kKills; ++kill) {
+        writeFile("rus.dms", firstBytes);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(60);
+            for (;;) {
+                SaveDenominationFile(0, second);
+                SaveDenominationFile(0, first);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        checkKilledInPlaceSave(
+            read, m_messages, firstBytes, secondBytes, tally, "kill " + std::to_string(kill));
+        if (HasFailure())
+            return;
+    }
+    std::printf("%d kills of in-place saves of %zu bytes: %d times whole, %d times torn and put "
+                "right\n",
+        kKills, secondBytes.size(), tally.whole, tally.torn);
 }
 #endif
 } // namespace
