@@ -468,8 +468,10 @@ bool writeBlocks(int fd, const char *data, qsizetype size)
 // is gone again), 1 when it is on disk.
 int writeCopy(const QByteArray &name, const QByteArray &bytes, const std::optional<Content> &old)
 {
+    // Whatever has the name is an earlier copy: made anew, so that a link there is not followed.
+    ::unlink(name.constData());
     const int fd
-        = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+        = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0)
         return -1;
     const QByteArray trailer = trailerOf(old, Content {bytes.size(), hashOf(bytes)});

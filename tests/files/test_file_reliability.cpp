@@ -127,8 +127,15 @@ INSTANTIATE_TEST_SUITE_P(FileReliability, InjectedFault, testing::Values(Op::Sav
 // A list with a second name is written in place. Each step of that failing in turn leaves the
 // list old, new, or torn with the new content complete beside it; the next load makes it whole
 // again, says so when it was torn, and leaves nothing else in the directory.
-class InPlaceFault : public InjectedFault
-{ };
+class InPlaceFault : public FilesTest
+{
+protected:
+    void TearDown() override
+    {
+        resetFileSteps();
+        FilesTest::TearDown();
+    }
+};
 
 TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
 {
@@ -197,6 +204,104 @@ TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
     // The writes of the list itself tear it; the others leave it whole.
     EXPECT_GT(torn, 0);
 }
+#endif
+
+#ifdef TALLIVO_POSIX_TESTS
+// A torn list and its copy, and then something else happens before the next load: the copy is
+// trusted only while it is whole and the list is one that the save could have left.
+enum class BeforeLoad { Nothing, ListRewritten, CopyDamaged, ListUnwritable };
+
+struct TornCase
+{
+    const char *name;
+    BeforeLoad before;
+    std::string messages;
+    std::string list; // "new", "torn", or the bytes an editor wrote
+};
+
+class TornList : public FilesTest, public testing::WithParamInterface<TornCase>
+{
+protected:
+    void TearDown() override
+    {
+        resetFileSteps();
+        FilesTest::TearDown();
+    }
+};
+
+TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
+{
+    const TornCase &c = GetParam();
+    const std::string old = oldContent();
+    ValueList list;
+    const std::string fresh = fillNumbered(list, "new ", 30000);
+    writeFile("rus.dms", old);
+    ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
+    // The copy's blocks go first, then the list's: its second block fails.
+    resetFileSteps();
+    SaveDenominationFile(0, list);
+    const int copyWrites = fileStepCount(FileStep::Write) / 2 + 1;
+    writeFile("rus.dms", old);
+    resetFileSteps();
+    failFileStep(FileStep::Write, copyWrites + 2);
+    SaveDenominationFile(0, list);
+    resetFileSteps();
+    const std::string torn = readFile("rus.dms");
+    ASSERT_EQ(fileState(torn, old, fresh).rfind("a mix", 0), 0u) << fileState(torn, old, fresh);
+    ASSERT_EQ(entryNames(), QStringLiteral(".rus.dms.new,other.dms,rus.dms"));
+    m_messages.clear();
+
+    std::string expected = c.list == "new" ? fresh : c.list == "torn" ? torn : c.list;
+    std::string messages;
+    switch (c.before) {
+    case BeforeLoad::Nothing:
+        break;
+    case BeforeLoad::ListRewritten:
+        writeFile("rus.dms", c.list);
+        break;
+    case BeforeLoad::CopyDamaged: {
+        std::string copy = readFile(".rus.dms.new");
+        copy[copy.size() / 2] ^= 1;
+        writeFile(".rus.dms.new", copy);
+        break;
+    }
+    case BeforeLoad::ListUnwritable: {
+        openDirectoryToOthers();
+        ASSERT_EQ(::chmod(".rus.dms.new", 0644), 0);
+        const ChildResult child = runInChild([&] {
+            dropPrivileges();
+            requireRefused(path("rus.dms"), O_WRONLY);
+            ValueList loaded;
+            const LoadResult result = LoadDenominationFile(0, loaded);
+            return std::string(result == LoadResult::Unreadable ? "unreadable" : "loaded") + ";"
+                + joined(m_messages) + ";"
+                + (::access(".rus.dms.new", F_OK) == 0 ? "copy kept" : "copy gone");
+        });
+        ASSERT_TRUE(child.ok) << child.text;
+        messages = child.text + "|";
+        break;
+    }
+    }
+    ValueList loaded;
+    EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+    EXPECT_EQ(messages + joined(m_messages), c.messages);
+    EXPECT_EQ(readFile("rus.dms"), expected);
+    EXPECT_EQ(readFile("other.dms"), expected);
+    EXPECT_EQ(entryNames(), QStringLiteral("other.dms,rus.dms"));
+}
+
+const TornCase kTornCases[] = {
+    {"IsRepaired", BeforeLoad::Nothing, kRepaired, "new"},
+    // Written by someone else since: the copy is of no use any more.
+    {"RewrittenSinceIsLeft", BeforeLoad::ListRewritten, "", "7\r\n"},
+    {"DamagedCopyIsNotUsed", BeforeLoad::CopyDamaged, "", "torn"},
+    // A process that may not write the list says so and keeps the copy for one that may.
+    {"UnwritableIsReportedAndRepairedLater", BeforeLoad::ListUnwritable,
+        std::string("unreadable;") + kCannotOpen + ";copy kept|" + kRepaired, "new"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FileReliability, TornList, testing::ValuesIn(kTornCases),
+    [](const auto &info) { return std::string(info.param.name); });
 #endif
 
 #ifdef TALLIVO_POSIX_TESTS
