@@ -517,53 +517,78 @@ TEST_F(KilledSave, InPlaceAtEveryStepIsPutRightByTheNextLoad)
     EXPECT_GT(tally.whole, 0);
 }
 
-// SIGKILL at moments of the clock, not of the steps, on a list of several megabytes with a
-// second name, as a user's kill lands.
+// SIGKILL at moments of the clock on a list of several megabytes with a second name, as a
+// user's kill lands: the saving child only tells its steps and never waits, and the kill follows
+// one of them after a few microseconds, so that it may land inside a write.
+void tellOnly(FileStep step)
+{
+    const char told = char('0' + int(step));
+    if (::write(g_progress, &told, 1) != 1)
+        ::_exit(4);
+}
+
 TEST_F(KilledSave, InPlaceOfALargeListAtAnyMomentIsPutRightByTheNextLoad)
 {
-    constexpr int kRows = 350000;
-    constexpr int kKills = 30;
+    // Long lines: megabytes of them, but not so many rows that a load under the sanitizers takes
+    // seconds.
+    constexpr int kRows = 100000;
+    constexpr int kKills = 16;
     ValueList first;
     ValueList second;
-    const std::string firstBytes = fillNumbered(first, "", kRows);
-    const std::string secondBytes = fillNumbered(second, "1,", kRows);
-    ASSERT_GT(secondBytes.size(), 3u << 20);
+    const std::string firstBytes = fillNumbered(first, "2,50000000000000000000 ", kRows);
+    const std::string secondBytes = fillNumbered(second, "1,00000000000000000000 ", kRows);
+    ASSERT_GT(secondBytes.size(), 2u << 20);
     writeFile("rus.dms", firstBytes);
     ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
-    // How long two saves take here, to spread the kills over them.
-    using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
+    resetFileSteps();
     SaveDenominationFile(0, second);
     SaveDenominationFile(0, first);
-    const auto pair = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+    int stepsPerPair = 0;
+    for (int step = 0; step < kFileStepCount; ++step)
+        stepsPerPair += fileStepCount(FileStep(step));
+    resetFileSteps();
     ASSERT_EQ(readFile("other.dms"), firstBytes);
     ASSERT_EQ(joined(m_messages), "");
 
     const unsigned seed = std::random_device {}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> moment(0, pair.count());
+    std::uniform_int_distribution<int> after(1, stepsPerPair);
+    std::uniform_int_distribution<int> delay(0, 300);
     KillTally tally;
     const auto read = [this](const char *name) { return readFile(name); };
     for (int kill = 0; kill < kKills; ++kill) {
         writeFile("rus.dms", firstBytes);
+        int progress[2];
+        ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::alarm(60);
+            g_progress = progress[1];
+            observeFileSteps(tellOnly);
             for (;;) {
                 SaveDenominationFile(0, second);
                 SaveDenominationFile(0, first);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::close(progress[1]);
+        const int steps = after(random);
+        bool lost = false;
+        for (int step = 0; step < steps && !lost; ++step) {
+            char told = 0;
+            lost = ::read(progress[0], &told, 1) != 1;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
+        ::close(progress[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(lost) << "the saving process stopped telling its steps, kill " << kill;
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        checkKilledInPlaceSave(
-            read, m_messages, firstBytes, secondBytes, tally, "kill " + std::to_string(kill));
+        checkKilledInPlaceSave(read, m_messages, firstBytes, secondBytes, tally,
+            "kill " + std::to_string(kill) + " after step " + std::to_string(steps));
         if (HasFailure())
             return;
     }
