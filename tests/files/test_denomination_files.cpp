@@ -2,6 +2,7 @@
 #include "files_test_support.h"
 #include "value_list.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -274,6 +275,31 @@ TEST_F(DenominationFiles, PathIsTheCurrentDirectoryAtEachCall)
     AppendDenomination(1, QStringLiteral("5"));
     EXPECT_EQ(readFile("sub/ue.dms"), "5\r\n");
     EXPECT_FALSE(QFileInfo::exists(path("ue.dms")));
+}
+
+// What killed saves left beside the list, by the name a save gives its temporary file, goes with
+// the next save once it is no longer new; names of other forms and other lists' stay.
+TEST_F(DenominationFiles, StaleTemporariesGoWithTheNextSave)
+{
+    writeFile("rus.dms", "100\r\n");
+    const char *const kNames[] = {
+        ".rus.dms.Ab12Cd", ".rus.dms.Young1", ".rus.dms.Ab12C", ".ue.dms.Ab12Cd", "rus.dms.Ab12Cd"};
+    const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const char *name : kNames) {
+        writeFile(name, "5\r\n");
+        if (std::string(name) == ".rus.dms.Young1")
+            continue;
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << name;
+        ASSERT_TRUE(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime)) << name;
+    }
+    ValueList list;
+    fillKeys(list, {"7"});
+    SaveDenominationFile(0, list);
+    EXPECT_EQ(readFile("rus.dms"), "7\r\n");
+    EXPECT_EQ(joined(m_messages), "");
+    EXPECT_EQ(entryNames(),
+        QStringLiteral(".rus.dms.Ab12C,.rus.dms.Young1,.ue.dms.Ab12Cd,rus.dms,rus.dms.Ab12Cd"));
 }
 
 TEST_F(DenominationFiles, OtherIndexesTouchNothing)
