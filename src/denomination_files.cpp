@@ -50,6 +50,11 @@ QString cannotWrite()
     return QStringLiteral("Файл не удается записать");
 }
 
+QString repairedAfterKill()
+{
+    return QStringLiteral("Файл восстановлен после прерванной записи");
+}
+
 // Pieces are read into an 80-byte line buffer that keeps one byte for its terminating zero.
 constexpr qsizetype kPieceBytes = 79;
 
@@ -99,6 +104,34 @@ void appendLine(QByteArray &out, const QString &text)
     out.append('\n');
 }
 
+// The file as it is opened: by its name, in the current directory, whatever bytes the
+// directory's path holds. Empty where there is no current directory.
+QString openPathOf(int currencyIndex)
+{
+    if (DenominationFilePath(currencyIndex).isEmpty())
+        return QString();
+    return QLatin1String(fileNameOf(currencyIndex));
+}
+
+// Puts right what a save killed half way through left behind, and says so when it had torn the
+// file. Only with the file's lock held: a save under way keeps its copy too. False when the file
+// is torn and stays so.
+bool repairInterruptedSave(const QString &path, const FileLock &lock)
+{
+    if (!lock.held())
+        return true;
+    switch (finishInterruptedReplace(path)) {
+    case InterruptedReplace::Repaired:
+        showMessage(repairedAfterKill());
+        return true;
+    case InterruptedReplace::Failed:
+        return false;
+    case InterruptedReplace::None:
+    case InterruptedReplace::Removed:
+        break;
+    }
+    return true;
+}
 } // namespace
 
 bool KnownDenominations::contains(const QString &denomination) const
@@ -124,8 +157,16 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
 {
     if (!fileNameOf(currencyIndex))
         return LoadResult::NoCurrency;
+    const QString path = openPathOf(currencyIndex);
+    if (!path.isEmpty() && interruptedReplaceBeside(path)) {
+        const FileLock lock(path);
+        if (!repairInterruptedSave(path, lock)) {
+            showMessage(cannotOpen());
+            return LoadResult::Unreadable;
+        }
+    }
     TextReader reader;
-    switch (reader.open(DenominationFilePath(currencyIndex))) {
+    switch (reader.open(path)) {
     case TextReader::OpenResult::Opened:
         break;
     case TextReader::OpenResult::Missing:
@@ -224,8 +265,12 @@ void AppendDenomination(int currencyIndex, const QString &text, KnownDenominatio
             known->m_keys.insert(keyOf(piece));
         known->m_loadedDigest.reset();
     }
-    const QString path = DenominationFilePath(currencyIndex);
+    const QString path = openPathOf(currencyIndex);
     const FileLock lock(path);
+    if (!repairInterruptedSave(path, lock)) {
+        showMessage(cannotWrite());
+        return;
+    }
     TextWriter writer;
     if (!writer.open(path, TextWriter::Mode::Append)) {
         showMessage(cannotOpen());
@@ -283,9 +328,13 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownD
 {
     if (!fileNameOf(currencyIndex))
         return;
-    const QString path = DenominationFilePath(currencyIndex);
+    const QString path = openPathOf(currencyIndex);
     // Held until the new file is in place, so that no addition lands in between.
     const FileLock lock(path);
+    if (!repairInterruptedSave(path, lock)) {
+        showMessage(cannotWrite());
+        return;
+    }
     const QStringList others
         = known ? newcomers(path, *known, known->m_loadedDigest) : QStringList();
     TextWriter writer;

@@ -6,8 +6,8 @@
 namespace {
 struct StepCounters
 {
-    std::array<int, 5> count {};
-    std::array<int, 5> armed {};
+    std::array<int, kFileStepCount> count {};
+    std::array<int, kFileStepCount> armed {};
     void (*observer)(FileStep step) = nullptr;
 };
 

@@ -4,7 +4,10 @@
 // counted, a test may make one of them fail as the system call would, and it may watch them;
 // without it, as in the shipped program, nothing of this is there.
 
-enum class FileStep { Write, Flush, Close, Rename, SyncDirectory };
+// An in-place replace first writes and syncs a copy of the new content beside the file (Write,
+// Flush, SyncDirectory), then the file itself (Write, Truncate, Flush, Close) and removes the copy.
+enum class FileStep { Write, Flush, Close, Rename, SyncDirectory, Truncate, RemoveCopy };
+inline constexpr int kFileStepCount = 7;
 
 #ifdef TALLIVO_FAULT_SEAM
 // Counts the step and tells the observer; true when the test armed it to fail.

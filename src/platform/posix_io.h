@@ -34,7 +34,8 @@ inline int fdatasync(int fd)
     return ::_commit(fd);
 }
 
-// Only the writer's look at the last byte uses it; every write there goes to the end anyway.
+// Moves the file position, unlike POSIX: its callers read at explicit offsets only, and an
+// appending writer writes to the end anyway.
 inline ssize_t pread(int fd, void *buffer, size_t size, off_t offset)
 {
     if (::_lseeki64(fd, offset, SEEK_SET) < 0)

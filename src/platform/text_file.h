@@ -62,7 +62,9 @@ public:
         // the file's owner, group, mode and extended attributes and is then renamed over it, so
         // the file is always the old content or the new one. Where that cannot keep the file as
         // it was (its owner cannot be given, it has more than one name, or the directory takes no
-        // new file), the file is rewritten in place, once all of the new content is at hand.
+        // new file), the file is rewritten in place, once all of the new content is at hand and,
+        // where the directory takes a new file, on disk beside it (see finishInterruptedReplace).
+        // A replace also removes the temporary files that killed replaces left beside the file.
         Replace,
         // Adds to the end, creating the file when it is missing. A failure cuts the file back to
         // the length it had, so it never keeps half an addition.
@@ -75,7 +77,8 @@ public:
     TextWriter &operator=(const TextWriter &) = delete;
 
     // False when the file may not be written or cannot be created; nothing is changed then. A
-    // symbolic link is followed and stays a link.
+    // chain of symbolic links is followed to its end, where a replace creates a missing file;
+    // every link stays a link.
     bool open(const QString &path, Mode mode);
     // Append only: the file is not empty and its last byte is not LF.
     bool endsInsideLine() const { return m_endsInsideLine; }
@@ -105,6 +108,21 @@ private:
     bool m_inPlace = false;
     bool m_endsInsideLine = false;
 };
+
+// A replace written in place keeps a copy of the new content beside the file until the file holds
+// all of it. A process killed meanwhile leaves the copy behind, and maybe the file torn, new bytes
+// up to some point and old ones after it.
+enum class InterruptedReplace {
+    None, // no copy, or one that cannot be looked at now
+    Removed, // the file was whole (old or new) or changed since, and the copy is gone
+    Repaired, // the file was torn and now holds the copy's content, and the copy is gone
+    Failed, // the file was torn and could not be written; the copy stays
+};
+// Whether a copy is there, cheaply.
+bool interruptedReplaceBeside(const QString &path);
+// Finishes what the copy beside the file tells. Call it with the file's lock held: a replace
+// that is under way keeps a copy too.
+InterruptedReplace finishInterruptedReplace(const QString &path);
 
 // An advisory lock on a file (flock), held for the life of the object, so that two processes do
 // not interleave their read-modify-write of it. The kernel drops it when the process dies. A lock

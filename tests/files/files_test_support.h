@@ -19,6 +19,7 @@ class ValueList;
 inline constexpr char kCannotOpen[] = "Файл не удается открыть";
 inline constexpr char kCannotCreate[] = "Файл не удается создать";
 inline constexpr char kCannotWrite[] = "Файл не удается записать";
+inline constexpr char kRepaired[] = "Файл восстановлен после прерванной записи";
 
 // A test over real files: its own temporary directory as the current directory, restored after,
 // and every message the operations show recorded instead of shown.

@@ -2,10 +2,13 @@
 #include "files_test_support.h"
 #include "value_list.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -274,6 +277,31 @@ TEST_F(DenominationFiles, PathIsTheCurrentDirectoryAtEachCall)
     EXPECT_FALSE(QFileInfo::exists(path("ue.dms")));
 }
 
+// What killed saves left beside the list, by the name a save gives its temporary file, goes with
+// the next save once it is no longer new; names of other forms and other lists' stay.
+TEST_F(DenominationFiles, StaleTemporariesGoWithTheNextSave)
+{
+    writeFile("rus.dms", "100\r\n");
+    const char *const kNames[] = {
+        ".rus.dms.Ab12Cd", ".rus.dms.Young1", ".rus.dms.Ab12C", ".ue.dms.Ab12Cd", "rus.dms.Ab12Cd"};
+    const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const char *name : kNames) {
+        writeFile(name, "5\r\n");
+        if (std::string(name) == ".rus.dms.Young1")
+            continue;
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << name;
+        ASSERT_TRUE(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime)) << name;
+    }
+    ValueList list;
+    fillKeys(list, {"7"});
+    SaveDenominationFile(0, list);
+    EXPECT_EQ(readFile("rus.dms"), "7\r\n");
+    EXPECT_EQ(joined(m_messages), "");
+    EXPECT_EQ(entryNames(),
+        QStringLiteral(".rus.dms.Ab12C,.rus.dms.Young1,.ue.dms.Ab12Cd,rus.dms,rus.dms.Ab12Cd"));
+}
+
 TEST_F(DenominationFiles, OtherIndexesTouchNothing)
 {
     for (int index : {-1, 2, 1000}) {
@@ -306,6 +334,72 @@ TEST_F(DenominationFiles, SaveThroughALinkReplacesItsTargetAndKeepsTheLink)
     EXPECT_EQ(entryNames(m_dir.path()), QStringLiteral("real,rus.dms"));
     EXPECT_EQ(entryNames(path("real")), QStringLiteral("rus.dms"));
     EXPECT_EQ(joined(m_messages), "");
+}
+
+// A dangling chain: the save creates the file at its end, relative links resolved from the
+// folder of each link, and every link stays a link.
+TEST_F(DenominationFiles, SaveThroughADanglingChainOfTwoLinksCreatesItsEnd)
+{
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("real")));
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("links")));
+    ASSERT_EQ(::symlink("links/middle", "rus.dms"), 0);
+    ASSERT_EQ(::symlink("../real/end.dms", "links/middle"), 0);
+    const auto isLink = [](const char *name) {
+        struct stat st;
+        return ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+    };
+    ValueList list;
+    fillKeys(list, {"100", "50"});
+    SaveDenominationFile(0, list);
+    EXPECT_EQ(readFile("real/end.dms"), "100\r\n50\r\n");
+    // And again, now that the chain ends in a file; then an addition through it.
+    fillKeys(list, {"5"});
+    SaveDenominationFile(0, list);
+    AppendDenomination(0, QStringLiteral("1"));
+    EXPECT_EQ(readFile("real/end.dms"), "100\r\n50\r\n5\r\n1\r\n");
+    EXPECT_TRUE(isLink("rus.dms"));
+    EXPECT_TRUE(isLink("links/middle"));
+    EXPECT_EQ(entryNames(m_dir.path()), QStringLiteral("links,real,rus.dms"));
+    EXPECT_EQ(entryNames(path("links")), QStringLiteral("middle"));
+    EXPECT_EQ(entryNames(path("real")), QStringLiteral("end.dms"));
+    EXPECT_EQ(loadedRows(0), "100=0|50=0|5=0|1=0");
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+// A folder whose name is not UTF-8 (here KOI8-R): its path cannot be told as text without loss,
+// and the files are found all the same.
+TEST_F(DenominationFiles, FolderNamedInAnotherEncodingHoldsTheFiles)
+{
+    const char kFolder[] = "\xf0\xd2\xcf\xc2\xc1"; // «Проба»
+    ASSERT_EQ(::mkdir(kFolder, 0755), 0);
+    ASSERT_EQ(::chdir(kFolder), 0);
+    {
+        std::ofstream out("rus.dms", std::ios::binary);
+        out << "100\r\n50\r\n";
+    }
+    ValueList list;
+    EXPECT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
+    EXPECT_EQ(rows(list), "100=0|50=0");
+    const auto bytesOf = [](const char *name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    AppendDenomination(0, QStringLiteral("10"));
+    EXPECT_EQ(bytesOf("rus.dms"), "100\r\n50\r\n10\r\n");
+    fillKeys(list, {"5"});
+    SaveDenominationFile(0, list);
+    SaveDenominationFile(1, list);
+    EXPECT_EQ(bytesOf("rus.dms"), "100\r\n50\r\n5\r\n");
+    EXPECT_EQ(bytesOf("ue.dms"), "100\r\n50\r\n5\r\n");
+    EXPECT_EQ(entryNames(), QStringLiteral("rus.dms,ue.dms"));
+    EXPECT_EQ(joined(m_messages), "");
+    // The folder's name is shown as well as it can be: its bytes, no longer the same text.
+    EXPECT_TRUE(DenominationFilePath(0).endsWith(QStringLiteral("/rus.dms")));
+    // The temporary directory's removal goes by text, which cannot name this folder.
+    ::unlink("rus.dms");
+    ::unlink("ue.dms");
+    ASSERT_EQ(::chdir(".."), 0);
+    EXPECT_EQ(::rmdir(kFolder), 0);
 }
 
 TEST_F(DenominationFiles, SavedFileIsOrdinaryAndKeepsItsMode)

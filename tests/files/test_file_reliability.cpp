@@ -7,11 +7,16 @@
 #include <QDir>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #ifdef TALLIVO_POSIX_TESTS
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -35,6 +40,10 @@ const char *stepName(FileStep step)
         return "rename";
     case FileStep::SyncDirectory:
         return "directory sync";
+    case FileStep::Truncate:
+        return "truncate";
+    case FileStep::RemoveCopy:
+        return "copy removal";
     }
     return "?";
 }
@@ -113,6 +122,187 @@ TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
 
 INSTANTIATE_TEST_SUITE_P(FileReliability, InjectedFault, testing::Values(Op::Save, Op::Append),
     [](const auto &info) { return std::string(info.param == Op::Save ? "Save" : "Append"); });
+
+#ifdef TALLIVO_POSIX_TESTS
+// A list with a second name is written in place. Each step of that failing in turn leaves the
+// list old, new, or torn with the new content complete beside it; the next load makes it whole
+// again, says so when it was torn, and leaves nothing else in the directory.
+class InPlaceFault : public FilesTest
+{
+protected:
+    void TearDown() override
+    {
+        resetFileSteps();
+        FilesTest::TearDown();
+    }
+};
+
+TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
+{
+    const std::string old = oldContent();
+    ValueList list;
+    const std::string fresh = fillNumbered(list, "new ", 30000);
+    const auto prepare = [&] {
+        writeFile("rus.dms", old);
+        ::unlink("other.dms");
+        ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
+    };
+    prepare();
+    resetFileSteps();
+    SaveDenominationFile(0, list);
+    ASSERT_EQ(fileState(readFile("other.dms"), old, fresh), "new");
+    ASSERT_EQ(joined(m_messages), "");
+    const FileStep kSteps[] = {FileStep::Write, FileStep::Flush, FileStep::SyncDirectory,
+        FileStep::Truncate, FileStep::Close, FileStep::RemoveCopy};
+    std::vector<int> counts;
+    for (FileStep step : kSteps)
+        counts.push_back(fileStepCount(step));
+    // The copy's blocks and trailer, then the list's blocks; both synced.
+    ASSERT_GE(counts[0], 2 * 4 + 1);
+    ASSERT_EQ(counts[1], 2);
+    ASSERT_EQ(counts[2], 1);
+    ASSERT_EQ(counts[3], 1);
+    ASSERT_EQ(counts[4], 1);
+    ASSERT_EQ(counts[5], 1);
+    ASSERT_EQ(fileStepCount(FileStep::Rename), 0);
+
+    int torn = 0;
+    for (size_t s = 0; s < std::size(kSteps); ++s) {
+        for (int n = 1; n <= counts[s]; ++n) {
+            SCOPED_TRACE(std::string(stepName(kSteps[s])) + " #" + std::to_string(n));
+            prepare();
+            m_messages.clear();
+            resetFileSteps();
+            failFileStep(kSteps[s], n);
+            SaveDenominationFile(0, list);
+            resetFileSteps();
+            const std::string saved = fileState(readFile("rus.dms"), old, fresh);
+            // Only the copy's removal may fail unseen: the list is whole by then.
+            EXPECT_EQ(joined(m_messages), kSteps[s] == FileStep::RemoveCopy ? "" : kCannotWrite);
+            m_messages.clear();
+            ValueList loaded;
+            EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+            const std::string repaired = fileState(readFile("rus.dms"), old, fresh);
+            if (saved.rfind("a mix", 0) == 0) {
+                ++torn;
+                EXPECT_EQ(repaired, "new") << "torn as " << saved;
+                EXPECT_EQ(joined(m_messages), kRepaired);
+            } else {
+                EXPECT_EQ(repaired, saved);
+                EXPECT_EQ(joined(m_messages), "");
+            }
+            EXPECT_EQ(readFile("other.dms"), readFile("rus.dms"));
+            EXPECT_EQ(entryNames(), QStringLiteral("other.dms,rus.dms"));
+            // Once: the next load finds nothing to put right.
+            m_messages.clear();
+            ValueList again;
+            LoadDenominationFile(0, again);
+            EXPECT_EQ(joined(m_messages), "");
+        }
+    }
+    std::printf("in-place save: %d of its failing steps tore the list, each put right\n", torn);
+    // The writes of the list itself tear it; the others leave it whole.
+    EXPECT_GT(torn, 0);
+}
+#endif
+
+#ifdef TALLIVO_POSIX_TESTS
+// A torn list and its copy, and then something else happens before the next load: the copy is
+// trusted only while it is whole and the list is one that the save could have left.
+enum class BeforeLoad { Nothing, ListRewritten, CopyDamaged, ListUnwritable };
+
+struct TornCase
+{
+    const char *name;
+    BeforeLoad before;
+    std::string messages;
+    std::string list; // "new", "torn", or the bytes an editor wrote
+};
+
+class TornList : public FilesTest, public testing::WithParamInterface<TornCase>
+{
+protected:
+    void TearDown() override
+    {
+        resetFileSteps();
+        FilesTest::TearDown();
+    }
+};
+
+TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
+{
+    const TornCase &c = GetParam();
+    const std::string old = oldContent();
+    ValueList list;
+    const std::string fresh = fillNumbered(list, "new ", 30000);
+    writeFile("rus.dms", old);
+    ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
+    // The copy's blocks go first, then the list's: its second block fails.
+    resetFileSteps();
+    SaveDenominationFile(0, list);
+    const int copyWrites = fileStepCount(FileStep::Write) / 2 + 1;
+    writeFile("rus.dms", old);
+    resetFileSteps();
+    failFileStep(FileStep::Write, copyWrites + 2);
+    SaveDenominationFile(0, list);
+    resetFileSteps();
+    const std::string torn = readFile("rus.dms");
+    ASSERT_EQ(fileState(torn, old, fresh).rfind("a mix", 0), 0u) << fileState(torn, old, fresh);
+    ASSERT_EQ(entryNames(), QStringLiteral(".rus.dms.new,other.dms,rus.dms"));
+    m_messages.clear();
+
+    std::string expected = c.list == "new" ? fresh : c.list == "torn" ? torn : c.list;
+    std::string messages;
+    switch (c.before) {
+    case BeforeLoad::Nothing:
+        break;
+    case BeforeLoad::ListRewritten:
+        writeFile("rus.dms", c.list);
+        break;
+    case BeforeLoad::CopyDamaged: {
+        std::string copy = readFile(".rus.dms.new");
+        copy[copy.size() / 2] ^= 1;
+        writeFile(".rus.dms.new", copy);
+        break;
+    }
+    case BeforeLoad::ListUnwritable: {
+        openDirectoryToOthers();
+        ASSERT_EQ(::chmod(".rus.dms.new", 0644), 0);
+        const ChildResult child = runInChild([&] {
+            dropPrivileges();
+            requireRefused(path("rus.dms"), O_WRONLY);
+            ValueList loaded;
+            const LoadResult result = LoadDenominationFile(0, loaded);
+            return std::string(result == LoadResult::Unreadable ? "unreadable" : "loaded") + ";"
+                + joined(m_messages) + ";"
+                + (::access(".rus.dms.new", F_OK) == 0 ? "copy kept" : "copy gone");
+        });
+        ASSERT_TRUE(child.ok) << child.text;
+        messages = child.text + "|";
+        break;
+    }
+    }
+    ValueList loaded;
+    EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+    EXPECT_EQ(messages + joined(m_messages), c.messages);
+    EXPECT_EQ(readFile("rus.dms"), expected);
+    EXPECT_EQ(readFile("other.dms"), expected);
+    EXPECT_EQ(entryNames(), QStringLiteral("other.dms,rus.dms"));
+}
+
+const TornCase kTornCases[] = {
+    {"IsRepaired", BeforeLoad::Nothing, kRepaired, "new"},
+    // Written by someone else since: the copy is of no use any more.
+    {"RewrittenSinceIsLeft", BeforeLoad::ListRewritten, "", "7\r\n"},
+    {"DamagedCopyIsNotUsed", BeforeLoad::CopyDamaged, "", "torn"},
+    // A process that may not write the list says so and keeps the copy for one that may.
+    {"UnwritableIsReportedAndRepairedLater", BeforeLoad::ListUnwritable,
+        std::string("unreadable;") + kCannotOpen + ";copy kept|" + kRepaired, "new"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FileReliability, TornList, testing::ValuesIn(kTornCases),
+    [](const auto &info) { return std::string(info.param.name); });
+#endif
 
 #ifdef TALLIVO_POSIX_TESTS
 // The saving child tells each step it takes (each block written, the sync, the close, the
@@ -222,6 +412,189 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     // Both outcomes, or the kills never landed on both sides of a rename.
     EXPECT_GT(firstSeen, 0);
     EXPECT_GT(secondSeen, 0);
+}
+
+// The two lists a killed in-place save alternates between, and what the kills left.
+struct KillTally
+{
+    int whole = 0;
+    int torn = 0;
+};
+
+// After a kill: the list is old, new or torn; the next load makes it whole, saying so for a torn
+// one, and leaves the two names of one file and nothing else.
+void checkKilledInPlaceSave(const std::function<std::string(const char *)> &read,
+    QStringList &messages, const std::string &first, const std::string &second, KillTally &tally,
+    const std::string &where)
+{
+    SCOPED_TRACE(where);
+    const std::string killed = fileState(read("rus.dms"), first, second);
+    messages.clear();
+    ValueList loaded;
+    EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+    const std::string after = fileState(read("rus.dms"), first, second);
+    if (killed.rfind("a mix", 0) == 0) {
+        ++tally.torn;
+        EXPECT_NE(after.rfind("a mix", 0), 0u) << "left torn: " << after;
+        EXPECT_EQ(joined(messages), kRepaired);
+    } else {
+        ++tally.whole;
+        EXPECT_EQ(after, killed);
+        EXPECT_EQ(joined(messages), "");
+    }
+    EXPECT_EQ(read("other.dms"), read("rus.dms"));
+    EXPECT_EQ(entryNames(), QStringLiteral("other.dms,rus.dms"));
+}
+
+// A kill right after the go for each step of an in-place save in turn, every one of them.
+TEST_F(KilledSave, InPlaceAtEveryStepIsPutRightByTheNextLoad)
+{
+    constexpr int kRows = 20000;
+    ValueList first;
+    ValueList second;
+    const std::string firstBytes = fillNumbered(first, "", kRows);
+    const std::string secondBytes = fillNumbered(second, "1,", kRows);
+    writeFile("rus.dms", firstBytes);
+    ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
+    resetFileSteps();
+    SaveDenominationFile(0, second);
+    int stepsPerSave = 0;
+    for (int step = 0; step < kFileStepCount; ++step)
+        stepsPerSave += fileStepCount(FileStep(step));
+    resetFileSteps();
+    ASSERT_EQ(readFile("other.dms"), secondBytes);
+    ASSERT_EQ(joined(m_messages), "");
+    ASSERT_GE(stepsPerSave, 12);
+
+    KillTally tally;
+    const auto read = [this](const char *name) { return readFile(name); };
+    for (int target = 0; target <= 2 * stepsPerSave; ++target) {
+        writeFile("rus.dms", firstBytes);
+        int progress[2];
+        int go[2];
+        ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(30);
+            g_progress = progress[1];
+            g_go = go[0];
+            observeFileSteps(tellAndWait);
+            for (;;) {
+                SaveDenominationFile(0, second);
+                SaveDenominationFile(0, first);
+            }
+        }
+        ::close(progress[1]);
+        ::close(go[0]);
+        bool lost = false;
+        for (int step = 0; step < target; ++step) {
+            char told = 0;
+            const char next = 'g';
+            if (::read(progress[0], &told, 1) != 1 || ::write(go[1], &next, 1) != 1) {
+                lost = true;
+                break;
+            }
+        }
+        ::kill(pid, SIGKILL);
+        ::close(progress[0]);
+        ::close(go[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(lost) << "the saving process stopped telling its steps at " << target;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        checkKilledInPlaceSave(read, m_messages, firstBytes, secondBytes, tally,
+            "killed after step " + std::to_string(target));
+        if (HasFailure())
+            return;
+    }
+    std::printf("in-place save killed after each of its %d steps: %d times whole, %d times torn "
+                "and put right\n",
+        2 * stepsPerSave, tally.whole, tally.torn);
+    EXPECT_GT(tally.torn, 0);
+    EXPECT_GT(tally.whole, 0);
+}
+
+// SIGKILL at moments of the clock on a list of several megabytes with a second name, as a
+// user's kill lands: the saving child only tells its steps and never waits, and the kill follows
+// one of them after a few microseconds, so that it may land inside a write.
+void tellOnly(FileStep step)
+{
+    const char told = char('0' + int(step));
+    if (::write(g_progress, &told, 1) != 1)
+        ::_exit(4);
+}
+
+TEST_F(KilledSave, InPlaceOfALargeListAtAnyMomentIsPutRightByTheNextLoad)
+{
+    // Long lines: megabytes of them, but not so many rows that a load under the sanitizers takes
+    // seconds.
+    constexpr int kRows = 100000;
+    constexpr int kKills = 16;
+    ValueList first;
+    ValueList second;
+    const std::string firstBytes = fillNumbered(first, "2,50000000000000000000 ", kRows);
+    const std::string secondBytes = fillNumbered(second, "1,00000000000000000000 ", kRows);
+    ASSERT_GT(secondBytes.size(), 2u << 20);
+    writeFile("rus.dms", firstBytes);
+    ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
+    resetFileSteps();
+    SaveDenominationFile(0, second);
+    SaveDenominationFile(0, first);
+    int stepsPerPair = 0;
+    for (int step = 0; step < kFileStepCount; ++step)
+        stepsPerPair += fileStepCount(FileStep(step));
+    resetFileSteps();
+    ASSERT_EQ(readFile("other.dms"), firstBytes);
+    ASSERT_EQ(joined(m_messages), "");
+
+    const unsigned seed = std::random_device {}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> after(1, stepsPerPair);
+    std::uniform_int_distribution<int> delay(0, 300);
+    KillTally tally;
+    const auto read = [this](const char *name) { return readFile(name); };
+    for (int kill = 0; kill < kKills; ++kill) {
+        writeFile("rus.dms", firstBytes);
+        int progress[2];
+        ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(60);
+            g_progress = progress[1];
+            observeFileSteps(tellOnly);
+            for (;;) {
+                SaveDenominationFile(0, second);
+                SaveDenominationFile(0, first);
+            }
+        }
+        ::close(progress[1]);
+        const int steps = after(random);
+        bool lost = false;
+        for (int step = 0; step < steps && !lost; ++step) {
+            char told = 0;
+            lost = ::read(progress[0], &told, 1) != 1;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(pid, SIGKILL);
+        ::close(progress[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(lost) << "the saving process stopped telling its steps, kill " << kill;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        checkKilledInPlaceSave(read, m_messages, firstBytes, secondBytes, tally,
+            "kill " + std::to_string(kill) + " after step " + std::to_string(steps));
+        if (HasFailure())
+            return;
+    }
+    std::printf("%d kills of in-place saves of %zu bytes: %d times whole, %d times torn and put "
+                "right\n",
+        kKills, secondBytes.size(), tally.whole, tally.torn);
 }
 #endif
 } // namespace

@@ -1,6 +1,7 @@
 #include "denomination_files.h"
 #include "file_steps.h"
 #include "files_test_support.h"
+#include "message.h"
 #include "text_file.h"
 #include "value_list.h"
 
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -405,6 +408,84 @@ TEST_F(Ownership, FileWhoseOwnerCannotBeGivenIsWrittenInPlace)
     EXPECT_EQ(after.group, nobody.group);
     EXPECT_EQ(after.mode, mode_t(0664));
     EXPECT_EQ(entryNames(path("d")), QStringLiteral("rus.dms"));
+}
+
+// A folder whose default access list lets another user in gives that list to every new file
+// made in it, the save's temporary file too; the list had no access list and gets none. One
+// that had its own keeps it as it was.
+TEST_F(FilesTest, FolderDefaultAccessListIsNotGivenToTheList)
+{
+    const auto setfacl = [](const std::string &arguments) {
+        const int status = std::system(("setfacl " + arguments + " 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(setfacl("-m u:daemon:rx ."), 0)
+        << "setfacl is missing or the file system has no access lists: tools/install-deps test";
+    ASSERT_EQ(setfacl("-d -m u:daemon:rwx ."), 0);
+    writeFile("rus.dms", "100\r\n");
+    writeFile("ue.dms", "100\r\n");
+    // One without an access list, as a list made before the folder got its default.
+    ASSERT_EQ(setfacl("-b rus.dms"), 0);
+    ASSERT_EQ(::chmod("rus.dms", 0640), 0);
+    ASSERT_EQ(attribute(path("rus.dms"), "system.posix_acl_access"), std::nullopt);
+    // One with a list of its own.
+    ASSERT_EQ(setfacl("-b -m u:daemon:r,m::r ue.dms"), 0);
+    const std::optional<std::string> ownList = attribute(path("ue.dms"), "system.posix_acl_access");
+    ASSERT_NE(ownList, std::nullopt);
+    const mode_t ownMode = identityOf(path("ue.dms")).mode;
+
+    ValueList list;
+    fillKeys(list, {"100", "50"});
+    SaveDenominationFile(0, list);
+    SaveDenominationFile(1, list);
+    EXPECT_EQ(joined(m_messages), "");
+    EXPECT_EQ(readFile("rus.dms"), "100\r\n50\r\n");
+    EXPECT_EQ(readFile("ue.dms"), "100\r\n50\r\n");
+    EXPECT_EQ(identityOf(path("rus.dms")).mode, mode_t(0640));
+    EXPECT_EQ(attribute(path("rus.dms"), "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(attribute(path("ue.dms"), "system.posix_acl_access"), ownList);
+    EXPECT_EQ(identityOf(path("ue.dms")).mode, ownMode);
+}
+
+// ---- What killed saves left beside the list goes with the next save.
+
+TEST_F(FilesTest, StaleTemporariesGoWithTheNextSave)
+{
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "renamed");
+        writeFile("rus.dms", k100And50);
+        if (inPlace) {
+            ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
+        }
+        const char *const kNames[] = {".rus.dms.Ab12Cd", ".rus.dms.zz9999", ".rus.dms.Held99",
+            ".rus.dms.Young1", ".rus.dms.Ab12C", ".rus.dms.Ab12Cde", ".rus.dms.Ab-2Cd",
+            ".ue.dms.Ab12Cd", "rus.dms.Ab12Cd"};
+        const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        for (const char *name : kNames) {
+            writeFile(name, "5\r\n");
+            if (std::string(name) != ".rus.dms.Young1") {
+                ASSERT_EQ(::utimensat(AT_FDCWD, name, anHourAgo, 0), 0) << name;
+            }
+        }
+        // Held by a save under way.
+        const int held = ::open(".rus.dms.Held99", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        ValueList list;
+        fillKeys(list, {"7"});
+        SaveDenominationFile(0, list);
+        ::close(held);
+        EXPECT_EQ(readFile("rus.dms"), "7\r\n");
+        EXPECT_EQ(joined(m_messages), "");
+        EXPECT_EQ(entryNames(),
+            QStringLiteral(".rus.dms.Ab-2Cd,.rus.dms.Ab12C,.rus.dms.Ab12Cde,.rus.dms.Held99,"
+                           ".rus.dms.Young1,.ue.dms.Ab12Cd,")
+                + (inPlace ? QStringLiteral("other.dms,") : QString())
+                + QStringLiteral("rus.dms,rus.dms.Ab12Cd"));
+        for (const QString &name :
+            QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            QFile::remove(name);
+    }
 }
 
 // ---- The directory is synced after the rename, so that a finished save survives a power cut.

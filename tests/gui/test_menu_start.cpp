@@ -111,7 +111,7 @@ protected:
     }
 
     // Runs the launcher with only the given environment besides PATH and HOME, as the menu
-    // would; as nobody when asked and this test runs as root.
+    // would; as nobody when asked and this test runs as root. A null value removes the variable.
     Start start(const std::vector<std::pair<QString, QString>> &environment, bool asNobody = false)
     {
         QFile::remove(m_record + QStringLiteral("/started-in"));
@@ -119,8 +119,12 @@ protected:
         env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
         env.insert(QStringLiteral("HOME"), m_home);
         env.insert(QStringLiteral("TALLIVO_TEST_RECORD"), m_record);
-        for (const auto &[name, value] : environment)
-            env.insert(name, value);
+        for (const auto &[name, value] : environment) {
+            if (value.isNull())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         QProcess launcher;
         launcher.setProcessEnvironment(env);
         launcher.setWorkingDirectory(QStringLiteral("/"));
@@ -402,6 +406,68 @@ TEST_F(MenuStart, WritesNothingWhereTheDataFolderCannotBeMadeOrWritten)
     // The home folder holds what it held, and nothing new.
     EXPECT_EQ(filesBelow(m_home), QStringList({QStringLiteral("rus.dms")}));
     EXPECT_EQ(bytesOf(m_home + QStringLiteral("/rus.dms")), kOwnRubles);
+}
+
+// A list in the home folder that holds no denomination (left there by a start with none) or
+// cannot be read is not the user's list: it stays where it is, and the default list is written.
+TEST_F(MenuStart, HomeListWithoutADenominationIsLeftAndTheDefaultWritten)
+{
+    const std::pair<const char *, QByteArray> kEmpty[] = {
+        {"Empty", QByteArray()},
+        {"LineEndsOnly", QByteArray("\r\n\n\r\n")},
+        {"EndsBeforeItsFirstLine",
+            QByteArray("\x1a"
+                       "100\r\n")},
+    };
+    int n = 0;
+    for (const auto &[name, bytes] : kEmpty) {
+        SCOPED_TRACE(name);
+        writeBytes(m_home + QStringLiteral("/rus.dms"), bytes);
+        const QString xdg = m_scratch + QStringLiteral("/xdg") + QString::number(++n);
+        const Start first = start({{QStringLiteral("XDG_DATA_HOME"), xdg}});
+        ASSERT_TRUE(first.ran && first.exitCode == 0) << first.output;
+        EXPECT_EQ(first.output, "");
+        EXPECT_EQ(first.startedIn, xdg + QStringLiteral("/tallivo"));
+        EXPECT_EQ(
+            bytesOf(xdg + QStringLiteral("/tallivo/rus.dms")), withSeparator(kDefaultRubles, '.'));
+        EXPECT_EQ(bytesOf(m_home + QStringLiteral("/rus.dms")), bytes);
+    }
+
+    // Unreadable: root reads everything, so nobody starts it.
+    giveHomeToNobody();
+    if (HasFatalFailure())
+        return;
+    writeBytes(m_home + QStringLiteral("/ue.dms"), kOwnUnits);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_home + QStringLiteral("/ue.dms")).constData(), 0), 0);
+    const Start unreadable = start({}, true);
+    ASSERT_NE(unreadable.exitCode, 99) << "root could not become nobody";
+    ASSERT_TRUE(unreadable.ran && unreadable.exitCode == 0) << unreadable.output;
+    const QString data = m_home + QStringLiteral("/.local/share/tallivo");
+    EXPECT_EQ(unreadable.startedIn, data);
+    EXPECT_EQ(unreadable.output,
+        "tallivo-launch: файл " + m_home.toStdString()
+            + "/ue.dms не удается прочитать; записан список по умолчанию\n");
+    EXPECT_EQ(bytesOf(data + QStringLiteral("/ue.dms")), withSeparator(kDefaultUnits, '.'));
+    ::chmod(QFile::encodeName(m_home + QStringLiteral("/ue.dms")).constData(), 0600);
+    EXPECT_EQ(bytesOf(m_home + QStringLiteral("/ue.dms")), kOwnUnits);
+}
+
+// Without a home folder there is nowhere to start: the root, where a menu starts programs, is not
+// the user's folder.
+TEST_F(MenuStart, WithoutAnAbsoluteHomeNothingStarts)
+{
+    for (const QString &home : {QString(), QStringLiteral(""), QStringLiteral("home")}) {
+        SCOPED_TRACE(home.isNull() ? std::string("unset") : '"' + home.toStdString() + '"');
+        const Start result = start({{QStringLiteral("HOME"), home},
+            {QStringLiteral("XDG_DATA_HOME"), m_scratch + QStringLiteral("/xdg")}});
+        ASSERT_TRUE(result.ran) << result.output;
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_EQ(result.startedIn, QString());
+        EXPECT_EQ(result.output,
+            "tallivo-launch: переменная HOME не задана или не абсолютный путь; программа не "
+            "запущена\n");
+        EXPECT_FALSE(QFileInfo::exists(m_scratch + QStringLiteral("/xdg")));
+    }
 }
 
 } // namespace
