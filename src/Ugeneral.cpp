@@ -5,6 +5,7 @@
 #include "count_sheet.h"
 #include "form.h"
 #include "input_box.h"
+#include "message.h"
 #include "totals.h"
 #include "ui_Ugeneral.h"
 #include "user_locale.h"
@@ -15,6 +16,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -52,6 +56,30 @@ QColor outdatedTint(const QColor &base, const QColor &text)
             return tint;
     }
     return base;
+}
+
+// A PDF is written front to back and ends in its cross-reference table, which its last lines
+// point to: a write that stopped short (a full disk, a folder gone) leaves no such end.
+bool isWholePdf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const qint64 tailSize = qMin<qint64>(size, 1024);
+    if (!file.seek(size - tailSize))
+        return false;
+    const QByteArray tail = file.read(tailSize).trimmed();
+    const QByteArray marker("startxref");
+    const qsizetype at = tail.lastIndexOf(marker);
+    if (at < 0 || !tail.endsWith("%%EOF"))
+        return false;
+    const QByteArray offsetText
+        = tail.mid(at + marker.size(), tail.size() - 5 - at - marker.size()).trimmed();
+    bool number = false;
+    const qint64 offset = offsetText.toLongLong(&number);
+    return number && offset >= 0 && offset < size && file.seek(offset)
+        && file.read(4) == QByteArrayLiteral("xref");
 }
 } // namespace
 
@@ -355,7 +383,22 @@ void TGeneralForm::PrintSheetClick(QObject *)
     dialog.setWindowTitle(QStringLiteral("Печать описи"));
     if (execModal(&dialog) != QDialog::Accepted)
         return;
+    // The print reports no failed write of its file: the file itself is checked afterwards.
+    const QString file = printer.outputFileName();
+    const bool fileExisted = !file.isEmpty() && QFileInfo::exists(file);
     QTextDocument page;
     page.setHtml(countSheetHtml(sheet));
     page.print(&printer);
+    if (file.isEmpty()) {
+        if (printer.printerState() == QPrinter::Error)
+            showMessage(QStringLiteral("Опись не удалось напечатать"));
+        return;
+    }
+    if (printer.printerState() != QPrinter::Error && isWholePdf(file))
+        return;
+    // What is left of a file that this print made is no sheet.
+    if (!fileExisted)
+        QFile::remove(file);
+    showMessage(QStringLiteral("Опись не удалось записать в файл «%1»")
+                    .arg(QDir::toNativeSeparators(file)));
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 QFont formFont(const QString &family, int pixelHeight)
 {
@@ -43,4 +44,25 @@ int execModal(QDialog *dialog)
             focus->setFocus(Qt::ActiveWindowFocusReason);
     }
     return result;
+}
+
+namespace {
+std::function<void()> &beepHandler()
+{
+    static std::function<void()> current;
+    return current;
+}
+} // namespace
+
+void beep()
+{
+    if (beepHandler())
+        beepHandler()();
+    else
+        QApplication::beep();
+}
+
+std::function<void()> setBeepHandler(std::function<void()> handler)
+{
+    return std::exchange(beepHandler(), std::move(handler));
 }

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
 class QDialog;
 class QWidget;
 
@@ -19,3 +21,8 @@ void centreOnScreen(QWidget *window);
 // Shows a dialog modally and returns its result; afterwards the window that was active before,
 // and its focus, are active again, as on a desktop whose window manager does it.
 int execModal(QDialog *dialog);
+
+// The platform's beep, for a key or a paste that is refused. Tests install a handler that counts
+// instead (the offscreen platform makes no sound); it returns the one installed before.
+void beep();
+std::function<void()> setBeepHandler(std::function<void()> handler);

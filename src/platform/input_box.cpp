@@ -3,7 +3,9 @@
 #include "form.h"
 #include "user_locale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,24 +16,43 @@
 
 namespace {
 
-// A line edit takes line breaks and other control characters from the clipboard. The box holds
-// one line, and a stored Ctrl-Z would end the file for every later read, hiding the lines after
-// it; so such a paste is refused whole. A character that the file's code page cannot hold would
-// reach the file as "?": it is refused as well, typed or pasted, so that what the list shows is
-// what the file holds.
-class OneLineValidator : public QValidator
+// Each refusal names its reason, which the box shows.
+class DenominationValidator : public QValidator
 {
 public:
     using QValidator::QValidator;
 
     State validate(QString &input, int & /*pos*/) const override
     {
+        m_refusal = refusal(input);
+        return m_refusal.isEmpty() ? Acceptable : Invalid;
+    }
+
+    // Why the text last validated was refused.
+    QString lastRefusal() const { return m_refusal; }
+
+    static QString refusal(const QString &input)
+    {
+        // A line edit takes line breaks and other control characters from the clipboard. The box
+        // holds one line, and a stored Ctrl-Z would end the file for every later read.
         for (QChar c : input) {
             if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                return Invalid;
+                return QStringLiteral("Только одна строка, без управляющих знаков");
         }
-        return fitsAnsi(input) ? Acceptable : Invalid;
+        // The file would receive "?" instead.
+        if (!fitsAnsi(input))
+            return QStringLiteral("Такой знак нельзя сохранить в файле списка");
+        // The list and the file's next load would end the denomination there.
+        if (input.contains(QLatin1Char('=')))
+            return QStringLiteral("Знак «=» не может быть частью номинала");
+        if (input.size() > InputBox::maxLength)
+            return QStringLiteral("Номинал может содержать не более %1 знаков")
+                .arg(InputBox::maxLength);
+        return QString();
     }
+
+private:
+    mutable QString m_refusal;
 };
 
 } // namespace
@@ -41,6 +62,7 @@ InputBox::InputBox(
     : QDialog(parent)
     , m_prompt(new QLabel(this))
     , m_edit(new QLineEdit(this))
+    , m_reason(new QLabel(this))
     , m_ok(new QPushButton(QStringLiteral("OK"), this))
     , m_cancel(new QPushButton(QStringLiteral("Отмена"), this))
 {
@@ -51,11 +73,25 @@ InputBox::InputBox(
     m_prompt->setTextFormat(Qt::PlainText);
     m_prompt->setText(prompt);
 
-    m_edit->setMaxLength(maxLength);
-    m_edit->setValidator(new OneLineValidator(m_edit));
+    // No length limit of the line edit itself: it would cut a long paste instead of refusing it.
+    auto *validator = new DenominationValidator(m_edit);
+    m_edit->setValidator(validator);
+    m_edit->setAccessibleName(prompt);
     m_edit->setText(defaultText);
     m_edit->selectAll();
     m_edit->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+    m_edit->installEventFilter(this);
+    connect(m_edit, &QLineEdit::inputRejected, this, [this, validator] {
+        // The line edit's own refusals come without a validation: only a length can cause them.
+        const QString reason = validator->lastRefusal();
+        showReason(reason.isEmpty()
+                ? QStringLiteral("Номинал может содержать не более %1 знаков").arg(maxLength)
+                : reason);
+    });
+
+    // Room for the reason from the start, so that the box keeps its size when one appears.
+    m_reason->setTextFormat(Qt::PlainText);
+    m_reason->setMinimumHeight(m_reason->fontMetrics().height());
 
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -68,10 +104,41 @@ InputBox::InputBox(
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_prompt);
     layout->addWidget(m_edit);
+    layout->addWidget(m_reason);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_edit->setFocus();
+}
+
+bool InputBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_edit || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    // Every key takes the last reason away; a key that is refused in turn brings its own.
+    showReason(QString());
+    // The line edit drops some characters without a word before any validation: one outside the
+    // basic plane comes as a pair of surrogates, which it does not take for printable.
+    const QString typed = static_cast<QKeyEvent *>(event)->text();
+    if (!typed.isEmpty() && typed.front().unicode() >= 0x20 && typed.front().unicode() != 0x7F) {
+        const QString reason = DenominationValidator::refusal(typed);
+        if (!reason.isEmpty()) {
+            showReason(reason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void InputBox::showReason(const QString &reason)
+{
+    if (!reason.isEmpty())
+        beep();
+    if (m_reason->text() == reason)
+        return;
+    m_reason->setText(reason);
+    // Read out by a screen reader as the edit line's description, without a hover.
+    m_edit->setAccessibleDescription(reason);
 }
 
 QString InputBox::text() const

@@ -1,7 +1,17 @@
 #include "value_cell_editor.h"
 
+#include "form.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 
 namespace {
@@ -131,6 +141,12 @@ void ValueCellEditor::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    // Ctrl+V and Shift+Insert paste; Ctrl+V's control character is no typed character here.
+    if (event->matches(QKeySequence::Paste)) {
+        pasteChecked(QGuiApplication::clipboard()->text());
+        event->accept();
+        return;
+    }
     typeKey(event);
     // Consumed whatever the line edit made of it, so that nothing it declines travels up to the
     // grid and back.
@@ -170,6 +186,11 @@ void ValueCellEditor::typeKey(QKeyEvent *event)
     }
     if (isTabKey(event))
         emit leaving(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+    // Ctrl+Enter is the window's command, and Alt+Enter no plain Enter either.
+    const bool plainEnter = (key == Qt::Key_Return || key == Qt::Key_Enter)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (self && m_filter && plainEnter)
+        emit enterPressed();
 }
 
 void ValueCellEditor::inputMethodEvent(QInputMethodEvent *event)
@@ -197,6 +218,74 @@ void ValueCellEditor::focusOutEvent(QFocusEvent *event)
     if (m_filter)
         emit focusLost();
     QLineEdit::focusOutEvent(event);
+}
+
+void ValueCellEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (m_filter && event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        if (rect().contains(event->position().toPoint())) {
+            deselect();
+            pasteChecked(clipboard->text(QClipboard::Selection));
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void ValueCellEditor::dropEvent(QDropEvent *event)
+{
+    if (m_filter && event->mimeData()->hasText() && !mayPaste(event->mimeData()->text())) {
+        event->ignore();
+        beep();
+        return;
+    }
+    QLineEdit::dropEvent(event);
+}
+
+void ValueCellEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's paste takes the clipboard as Ctrl+V does. Its item has no name to find it by in
+    // every Qt: it is the one whose triggering pastes (connected by name in older versions).
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        const bool pastes = disconnect(action, &QAction::triggered, this, &QLineEdit::paste)
+            || disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
+        if (pastes) {
+            connect(action, &QAction::triggered, this, [this] {
+                if (m_filter)
+                    pasteChecked(QGuiApplication::clipboard()->text());
+                else
+                    QLineEdit::paste();
+            });
+        }
+    }
+    menu->popup(event->globalPos());
+}
+
+bool ValueCellEditor::mayPaste(const QString &text)
+{
+    if (text.isEmpty() || printable(text) != text)
+        return false;
+    const QPointer<ValueCellEditor> self = this;
+    const bool kept = filtered(text) == text;
+    return self && m_filter && kept;
+}
+
+void ValueCellEditor::pasteChecked(const QString &text)
+{
+    const QPointer<ValueCellEditor> self = this;
+    if (!mayPaste(text)) {
+        beep();
+        return;
+    }
+    if (self)
+        insert(text);
 }
 
 QString ValueCellEditor::filtered(const QString &typed)

@@ -11,6 +11,10 @@ class QKeyEvent;
 // The in-place editor of a value cell: a line edit that hands every character typed into it to a
 // filter before it acts on it. The keys that move between rows it leaves unhandled, so that they
 // travel on to the grid around it as Qt sends a key that a widget ignores to its parent.
+//
+// A paste follows the typing rule, however it comes (Ctrl+V, Shift+Insert, the middle button, a
+// drop, the context menu): it is taken when the filter keeps each of its characters as it is, and
+// otherwise refused whole, with the platform's beep.
 class ValueCellEditor : public QLineEdit
 {
     Q_OBJECT
@@ -40,6 +44,8 @@ signals:
     void edited(const QString &text);
     // Tab was typed: the focus leaves the grid, forward or back.
     void leaving(bool forward);
+    // Enter was typed: the count of the next row is next.
+    void enterPressed();
     void focusLost();
 
 protected:
@@ -47,9 +53,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void typeKey(QKeyEvent *event);
+    // Whether a paste of the text passes the filter unchanged.
+    bool mayPaste(const QString &text);
+    void pasteChecked(const QString &text);
     // The typed characters that the filter kept, in order.
     QString filtered(const QString &typed);
 

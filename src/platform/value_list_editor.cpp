@@ -307,6 +307,7 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
                 closeCellEditor();
         });
         connect(m_editor, &ValueCellEditor::leaving, this, &ValueListEditor::leaveGrid);
+        connect(m_editor, &ValueCellEditor::enterPressed, this, &ValueListEditor::enterNextRow);
         m_editor->takeValue(m_list.value(index.row() + 1));
         m_editor->setFocus(Qt::OtherFocusReason);
     }
@@ -348,6 +349,15 @@ void ValueListEditor::leaveGrid(bool forward)
     --m_internalFocus;
     // Closes the editor, or brings it back when the chain led to the grid again.
     syncEditor();
+}
+
+void ValueListEditor::enterNextRow()
+{
+    const int row = moveCursor(MoveDown, Qt::NoModifier).row() + 1;
+    if (row != m_list.currentRow())
+        moveToRow(row);
+    else if (m_editor)
+        m_editor->selectAll();
 }
 
 bool ValueListEditor::rowKey(QKeyEvent *event)

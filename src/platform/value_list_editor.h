@@ -84,6 +84,9 @@ private:
     void closeCellEditor();
     bool focusInGrid() const;
     void leaveGrid(bool forward);
+    // Enter: on to the next row's count, all of it selected, so that the next digits replace it;
+    // the last row's count is selected again.
+    void enterNextRow();
 
     // Keys that act on the rows, typed into the grid or left to it by its editor; true when one
     // was handled.

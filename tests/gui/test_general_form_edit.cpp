@@ -99,8 +99,8 @@ const AddCase kAddCases[] = {
         "5000=0|1000=0|500=0", ""},
     {"Duplicate", confirm(QStringLiteral("1000")), "5000=0|1000=0|500=0|1000=0", "1000\r\n"},
     {"SpacesKept", confirm(QStringLiteral(" 10 ")), "5000=0|1000=0|500=0| 10 =0", " 10 \r\n"},
-    {"EqualsSplitByTheGrid", confirm(QStringLiteral("100=5")), "5000=0|1000=0|500=0|100=5=0",
-        "100=5\r\n"},
+    // The "=" is refused: the grid would split the text there, and the file's next load too.
+    {"EqualsRefused", confirm(QStringLiteral("100=5")), "5000=0|1000=0|500=0|1005=0", "1005\r\n"},
     // Windows-1251: с = F1, т = F2, о = EE.
     {"CyrillicInTheCodePage", confirm(QStringLiteral("сто")), "5000=0|1000=0|500=0|сто=0",
         "\xF1\xF2\xEE\r\n"},
@@ -130,21 +130,37 @@ TEST_P(Adding, AddsTheConfirmedTextAsARowAndALineOfTheFile)
 INSTANTIATE_TEST_SUITE_P(Answers, Adding, testing::ValuesIn(kAddCases),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Editing, LongTextIsAddedWholeAndReloadsInPiecesOf79Bytes)
+struct LongestCase
+{
+    const char *name;
+    QChar character;
+    char byte; // the character in Windows-1251
+};
+
+class LongestText : public Editing, public testing::WithParamInterface<LongestCase>
+{ };
+
+// The longest text that the box takes is one row again after a reload: a load reads 79 bytes
+// with the line end, and a line of 79 bytes would come back followed by an empty row.
+TEST_P(LongestText, IsAddedWholeAndReloadsAsOneRow)
 {
     createWindow();
     showWindow();
-    const QString typed = QString(256, QLatin1Char('7'));
-    add(confirm(typed));
-    // The box holds 255 characters; on loading, 255 = 3 × 79 + 18.
-    const QString kept(255, QLatin1Char('7'));
+    const QString kept(InputBox::maxLength, GetParam().character);
+    ASSERT_EQ(kept.size(), 78);
+    add(confirm(kept + GetParam().character));
     EXPECT_EQ(grid()->cell(0, 4), kept);
-    EXPECT_EQ(readFile("rus.dms"), kRubles + kept.toLatin1() + "\r\n");
+    const QByteArray line = QByteArray(kept.size(), GetParam().byte) + "\r\n";
+    EXPECT_EQ(readFile("rus.dms"), kRubles + line);
     clickCurrency(1);
     clickCurrency(0);
-    const std::string piece(79, '7');
-    EXPECT_EQ(rows(), "5000=0|1000=0|500=0|" + piece + "=0|" + std::string(18, '7') + "=0");
+    EXPECT_EQ(rows(), "5000=0|1000=0|500=0|" + kept.toStdString() + "=0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Letters, LongestText,
+    testing::Values(LongestCase {"Digits", QLatin1Char('7'), '7'},
+        LongestCase {"Cyrillic", QChar(u'Ж'), '\xC6'}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Editing, AddingToAnEmptyListFillsTheBlankRow)
 {
@@ -289,7 +305,8 @@ const KeyCase kKeyCases[] = {
     {"Tab", Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), "12"},
     // Esc reaches the grid as a key first, which takes the edit back.
     {"Escape", Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)), "0"},
-    {"CtrlV", Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)), "12"},
+    // The clipboard holds "55": a paste of digits is taken where the caret is.
+    {"CtrlV", Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)), "1255"},
 };
 
 class CountFilter : public MainWindowTest, public testing::WithParamInterface<KeyCase>

@@ -18,10 +18,10 @@
 
 namespace {
 
-// How a row's count gets into the grid. The count filter lets only digits and Backspace through
-// the keyboard, so a count with a sign, a blank or a hexadecimal prefix arrives as a paste
-// (Shift+Insert in the cell editor), which passes the filter.
-enum class Entry { Loaded, Typed, Pasted };
+// How a row's count gets into the grid. The count editor takes only digits and Backspace, typed
+// or pasted, so a count with a sign, a blank or a hexadecimal prefix is written into the grid's
+// list itself: the total still has to convert whatever the list holds.
+enum class Entry { Loaded, Typed, Stored };
 
 struct Row
 {
@@ -43,9 +43,9 @@ Row typed(const char *denomination, const char *count)
     return {denomination, count, Entry::Typed};
 }
 
-Row pasted(const char *denomination, const char *count)
+Row stored(const char *denomination, const char *count)
 {
-    return {denomination, count, Entry::Pasted};
+    return {denomination, count, Entry::Stored};
 }
 
 Row addedTyped(const char *denomination, const char *count)
@@ -92,8 +92,8 @@ protected:
             const QString count = QString::fromUtf8(list[i].count);
             if (list[i].entry == Entry::Typed)
                 typeCount(row, count);
-            else if (list[i].entry == Entry::Pasted)
-                pasteCount(row, count);
+            else if (list[i].entry == Entry::Stored)
+                storeCount(row, count);
             if (HasFatalFailure())
                 return;
         }
@@ -107,13 +107,14 @@ protected:
     void calculate() { QTest::mouseClick(button("Calculate"), Qt::LeftButton); }
 
 public:
-    void pasteCount(int row, const QString &text)
+    void storeCount(int row, const QString &text) { grid()->strings().setValue(row, text); }
+
+    // The file holds these lines now, and the currency is chosen again to load them.
+    void reload(const QByteArray &file)
     {
-        QLineEdit *editor = countEditor(row);
-        ASSERT_NE(editor, nullptr) << "no cell editor on row " << row;
-        editor->selectAll();
-        QGuiApplication::clipboard()->setText(text);
-        QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        writeFile("rus.dms", file);
+        clickCurrency(1);
+        clickCurrency(0);
     }
 
     void eraseCount(int row)
@@ -180,7 +181,7 @@ const TotalCase kCommaTotals[] = {
     {"HalfRoundsUp", {typed("0,125", "1")}, "0,13"},
     // The double nearest to 0,005 is 0.005000000000000000104..., whose 18 digits are 5 and zeros.
     {"HalfHundredthRoundsUp", {typed("0,005", "1")}, "0,01"},
-    {"NegativeCount", {pasted("1000", "-3")}, "-3000,00"},
+    {"NegativeCount", {stored("1000", "-3")}, "-3000,00"},
     // -0,001 rounds to zero at the second decimal, which is shown without a sign.
     {"NegativeZero", {typed("-0,001", "1")}, "0,00"},
     // 5000 × 2147483647 = 10737418235000, 14 integer digits, below 10^18.
@@ -196,8 +197,8 @@ const TotalCase kCommaTotals[] = {
     // Nor does letter case join rows: 1E2 = 1e2 = 100, so 100 × 5 + 100 × 7 = 1200.
     {"LetterCaseDoesNotShareACount", {typed("1E2", "5"), addedTyped("1e2", "7")}, "1200,00"},
     // $10 is hexadecimal 16, and 0,5 × 16 = 8.
-    {"HexadecimalCount", {pasted("0,5", "$10")}, "8,00"},
-    {"CountAfterABlank", {pasted("0,5", " 12")}, "6,00"},
+    {"HexadecimalCount", {stored("0,5", "$10")}, "8,00"},
+    {"CountAfterABlank", {stored("0,5", " 12")}, "6,00"},
     {"DenominationBetweenBlanks", {typed(" 50 ", "2")}, "100,00"},
     // The blank row of a list without entries is no entry, and adds nothing.
     {"EmptyList", {}, "0,00"},
@@ -267,7 +268,7 @@ const FailureCase kFailures[] = {
         [](WindowTotals &t) { t.typeCount(2, QStringLiteral("2147483648")); },
         "'2147483648' is not a valid integer value."},
     {"CountWithATrailingBlank", kComma, {typed("1000", "3"), loaded("500")}, "3000,00",
-        [](WindowTotals &t) { t.pasteCount(2, QStringLiteral("12 ")); },
+        [](WindowTotals &t) { t.storeCount(2, QStringLiteral("12 ")); },
         "'12 ' is not a valid integer value."},
     // 1E308 × 2 = 2E308, beyond the largest double (about 1,797E308).
     {"ProductPastTheLargestDouble", kComma, {typed("1000", "3")}, "3000,00",
@@ -285,14 +286,14 @@ const FailureCase kFailures[] = {
             t.typeCount(3, QStringLiteral("1"));
         },
         "Floating point overflow."},
-    // The grid splits "5=5" at its "=": denomination 5, count "5=0".
+    // The grid splits the file's line "5=5" at its "=": denomination 5, count "5=0".
     {"DenominationHoldingAnEqualsSign", kComma, {typed("1000", "3")}, "3000,00",
-        [](WindowTotals &t) { t.addDenomination(QStringLiteral("5=5")); },
+        [](WindowTotals &t) { t.reload("1000\r\n5=5\r\n"); },
         "'5=0' is not a valid integer value."},
     {"DenominationIsConvertedBeforeItsCount", kComma, {typed("1000", "3")}, "3000,00",
         [](WindowTotals &t) {
             t.addDenomination(QStringLiteral("abc"));
-            t.pasteCount(2, QStringLiteral("x"));
+            t.storeCount(2, QStringLiteral("x"));
         },
         "'abc' is not a valid floating point value."},
     // Under a point setting 0.5 converts (0.5 × 4 = 2) and 0,5 is the one rejected.

@@ -59,9 +59,9 @@ const HostileCase kHostileCases[] = {
         QStringLiteral("x>=0")},
     {"Entities", QStringLiteral("&lt;b&gt;&amp;"), Source::File, QStringLiteral("&lt;b&gt;&amp;"),
         QStringLiteral("0")},
-    // 3 + 248 + 4 = 255 characters, as many as the box takes.
-    {"LongMarkedUpText", QStringLiteral("<u>") + repeated(u'Ж', 248) + QStringLiteral("</u>"),
-        Source::Added, QStringLiteral("<u>") + repeated(u'Ж', 248) + QStringLiteral("</u>"),
+    // 3 + 71 + 4 = 78 characters, as many as the box takes.
+    {"LongMarkedUpText", QStringLiteral("<u>") + repeated(u'Ж', 71) + QStringLiteral("</u>"),
+        Source::Added, QStringLiteral("<u>") + repeated(u'Ж', 71) + QStringLiteral("</u>"),
         QStringLiteral("0")},
     {"RightToLeft", QStringLiteral("מאה 100 שקל"), Source::RefusedThenInserted,
         QStringLiteral("מאה 100 שקל"), QStringLiteral("0")},

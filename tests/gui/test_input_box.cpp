@@ -1,14 +1,17 @@
 #include "click_through_window.h"
+#include "form.h"
 #include "input_box.h"
 #include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -99,11 +102,26 @@ const AnswerCase kAnswerCases[] = {
             pressOnFocus(Qt::Key_Return);
         },
         QString()},
-    {"SpacesAndEqualsAreKeptExactly", typeThenEnter("  100=5 "), QStringLiteral("  100=5 ")},
+    {"SpacesAreKeptExactly", typeThenEnter("  100 5 "), QStringLiteral("  100 5 ")},
+    // The list and the file end a denomination at its first "=".
+    {"TypedEqualsIsRefused", typeThenEnter("100=5"), QStringLiteral("1005")},
+    {"PasteWithEqualsIsRefusedWhole", pasteThenEnter("100=5"), kDefault},
     {"CyrillicCommaAndPointAreKept", typeThenEnter("1,5 руб."), QStringLiteral("1,5 руб.")},
-    // 255 sevens then an eight: the eight is the 256th character and must not arrive.
-    {"The256thCharacterIsRefused", typeThenEnter(QString(255, QLatin1Char('7')) + QLatin1Char('8')),
-        QString(255, QLatin1Char('7'))},
+    // 78 sevens then an eight: the eight is the 79th character and must not arrive.
+    {"The79thCharacterIsRefused", typeThenEnter(QString(78, QLatin1Char('7')) + QLatin1Char('8')),
+        QString(78, QLatin1Char('7'))},
+    {"PasteOfTheLongestTextIsTaken", pasteThenEnter(QString(78, QChar(u'ж'))),
+        QString(78, QChar(u'ж'))},
+    // Not cut to the first 78: refused whole, as the paste of a character the file cannot hold.
+    {"LongerPasteIsRefusedWhole", pasteThenEnter(QString(100, QLatin1Char('5'))), kDefault},
+    {"PasteThatWouldMakeTheTextTooLongIsRefusedWhole",
+        [](InputBox &) {
+            typeOnFocus(QString(70, QLatin1Char('1')));
+            QGuiApplication::clipboard()->setText(QStringLiteral("123456789"));
+            pressOnFocus(Qt::Key_V, Qt::ControlModifier);
+            pressOnFocus(Qt::Key_Return);
+        },
+        QString(70, QLatin1Char('1'))},
     {"PasteWithoutLineBreakIsTaken", pasteThenEnter(" 5 "), QStringLiteral(" 5 ")},
     // The box holds one line: a paste with a line break leaves the selected default untouched.
     {"PasteWithLineBreakIsRefused", pasteThenEnter("12\n34"), kDefault},
@@ -158,6 +176,125 @@ TEST_P(InputBoxAnswer, GivesTheTextAsTypedOrReportsCancel)
 
 INSTANTIATE_TEST_SUITE_P(InputBox, InputBoxAnswer, testing::ValuesIn(kAnswerCases),
     [](const auto &info) { return std::string(info.param.name); });
+
+const QString kEqualsReason = QStringLiteral("Знак «=» не может быть частью номинала");
+const QString kCodePageReason = QStringLiteral("Такой знак нельзя сохранить в файле списка");
+const QString kLengthReason = QStringLiteral("Номинал может содержать не более 78 знаков");
+const QString kOneLineReason = QStringLiteral("Только одна строка, без управляющих знаков");
+
+void paste(const QString &clip)
+{
+    QGuiApplication::clipboard()->setText(clip);
+    pressOnFocus(Qt::Key_V, Qt::ControlModifier);
+}
+
+// Text dragged from another program and dropped on the edit line.
+void drop(QWidget *target, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+}
+
+struct RefusalCase
+{
+    const char *name;
+    Answer refused; // a key or paste that the box refuses, after what the box already holds
+    QString text; // what the edit line holds afterwards
+    QString reason;
+};
+
+const RefusalCase kRefusalCases[] = {
+    {"TypedEquals", [](InputBox &) { typeOnFocus("10="); }, QStringLiteral("10"), kEqualsReason},
+    {"PastedEquals", [](InputBox &) { paste("1=2"); }, kDefault, kEqualsReason},
+    {"DroppedEquals", [](InputBox &box) { drop(box.lineEdit(), QStringLiteral("1=2")); }, kDefault,
+        kEqualsReason},
+    {"TypedChineseCharacter", [](InputBox &) { typeOnFocus(QStringLiteral("5日")); },
+        QStringLiteral("5"), kCodePageReason},
+    // One key with the pair of surrogates, as a keyboard or an emoji picker gives it.
+    {"TypedEmoji",
+        [](InputBox &) {
+            typeOnFocus(QStringLiteral("5"));
+            sendKey(focused(), Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\U0001F4B0"));
+        },
+        QStringLiteral("5"), kCodePageReason},
+    {"TypedLatinAccent", [](InputBox &) { typeOnFocus(QStringLiteral("é")); }, kDefault,
+        kCodePageReason},
+    {"The79thCharacter", [](InputBox &) { typeOnFocus(QString(79, QLatin1Char('4'))); },
+        QString(78, QLatin1Char('4')), kLengthReason},
+    {"PasteOf100Characters", [](InputBox &) { paste(QString(100, QChar(u'ю'))); }, kDefault,
+        kLengthReason},
+    {"PasteWithALineBreak", [](InputBox &) { paste(QStringLiteral("1\n2")); }, kDefault,
+        kOneLineReason},
+};
+
+class InputBoxRefusal : public testing::TestWithParam<RefusalCase>
+{ };
+
+// The reason is on screen at once, under the edit line, for a screen reader as well, with one
+// beep; the next key that is taken clears it.
+TEST_P(InputBoxRefusal, SaysWhyUnderTheEditLineUntilTheNextKey)
+{
+    int beeps = 0;
+    const auto previous = setBeepHandler([&] { ++beeps; });
+    const std::optional<QString> result = answerInputBox([&](InputBox &box) {
+        QLineEdit *edit = box.lineEdit();
+        QLabel *reason = box.reasonLabel();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(edit);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), kPrompt);
+        EXPECT_TRUE(reason->text().isEmpty());
+        const QSize size = box.size();
+
+        GetParam().refused(box);
+        EXPECT_EQ(edit->text(), GetParam().text);
+        EXPECT_EQ(reason->text(), GetParam().reason);
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(accessible->text(QAccessible::Description), GetParam().reason);
+        EXPECT_TRUE(reason->isVisible());
+        EXPECT_EQ(reason->textFormat(), Qt::PlainText);
+        EXPECT_GT(reason->geometry().top(), edit->geometry().bottom());
+        EXPECT_LT(reason->geometry().bottom(), box.okButton()->geometry().top());
+        EXPECT_GE(reason->width(), reason->fontMetrics().horizontalAdvance(GetParam().reason));
+        EXPECT_EQ(box.size(), size) << "the box changed its size";
+
+        pressOnFocus(Qt::Key_End);
+        pressOnFocus(Qt::Key_Backspace);
+        EXPECT_TRUE(reason->text().isEmpty()) << reason->text().toStdString();
+        EXPECT_TRUE(accessible->text(QAccessible::Description).isEmpty());
+        EXPECT_EQ(beeps, 1);
+        pressOnFocus(Qt::Key_Escape);
+    });
+    setBeepHandler(previous);
+    EXPECT_FALSE(result.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(InputBox, InputBoxRefusal, testing::ValuesIn(kRefusalCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(InputBox, TakenKeysAndPastesMakeNoBeepAndNoReason)
+{
+    int beeps = 0;
+    const auto previous = setBeepHandler([&] { ++beeps; });
+    const std::optional<QString> result = answerInputBox([&](InputBox &box) {
+        typeOnFocus(QStringLiteral("1,5 руб."));
+        paste(QStringLiteral(" №7"));
+        drop(box.lineEdit(), QStringLiteral("€"));
+        EXPECT_TRUE(box.reasonLabel()->text().isEmpty());
+        pressOnFocus(Qt::Key_Return);
+    });
+    setBeepHandler(previous);
+    EXPECT_EQ(beeps, 0);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->startsWith(QStringLiteral("1,5 руб. №7"))) << result->toStdString();
+    EXPECT_TRUE(result->contains(QStringLiteral("€"))) << result->toStdString();
+}
 
 TEST(InputBox, OpensWithCaptionPromptAndTheDefaultSelected)
 {

@@ -199,11 +199,12 @@ protected:
 
 TEST_F(LongDenomination, EndsInAnEllipsisAndShowsItsWholeTextAsAToolTip)
 {
-    // 255 characters, as many as the input box takes, much wider than the 150-pixel column.
+    // 75 characters, within the 78 that the input box takes, much wider than the 150-pixel
+    // column.
     QString text;
-    for (int i = 0; i < 51; ++i)
+    for (int i = 0; i < 15; ++i)
         text += QStringLiteral("Ж 10 ");
-    ASSERT_EQ(text.size(), 255);
+    ASSERT_LE(text.size(), InputBox::maxLength);
     createWindow();
     showWindow();
     answerAdd([&](InputBox &box) {
