@@ -178,7 +178,7 @@ void ValueListEditor::mousePressEvent(QMouseEvent *event)
     // A key cell takes the focus but never the current row.
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() && index.column() == 1)
-        moveToRow(index.row() + 1);
+        moveToRow(m_model->rowOf(index));
     const QWidget *focus = QApplication::focusWidget();
     if (focus != this && !isAncestorOf(focus))
         setFocus(Qt::MouseFocusReason);
@@ -190,8 +190,8 @@ void ValueListEditor::mouseMoveEvent(QMouseEvent *event)
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && index.column() == 1 && index.row() + 1 != currentRow())
-        moveToRow(index.row() + 1);
+    if (index.isValid() && index.column() == 1 && m_model->rowOf(index) != currentRow())
+        moveToRow(m_model->rowOf(index));
 }
 
 void ValueListEditor::mouseReleaseEvent(QMouseEvent *event)
@@ -356,7 +356,7 @@ void ValueListEditor::leaveGrid(bool forward)
 
 void ValueListEditor::enterNextRow()
 {
-    const int row = moveCursor(MoveDown, Qt::NoModifier).row() + 1;
+    const int row = m_model->rowOf(moveCursor(MoveDown, Qt::NoModifier));
     if (row != currentRow())
         moveToRow(row);
     else if (m_editor)
@@ -374,7 +374,7 @@ bool ValueListEditor::rowKey(QKeyEvent *event)
             : key == Qt::Key_Down                     ? MoveDown
             : key == Qt::Key_PageUp                   ? MovePageUp
                                                       : MovePageDown;
-        moveToRow(moveCursor(action, event->modifiers()).row() + 1);
+        moveToRow(m_model->rowOf(moveCursor(action, event->modifiers())));
     }
     return true;
 }

@@ -91,7 +91,7 @@ QVariant ValueListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole) {
         // The whole text of a cell that its column may cut short. A tool tip that looks like
         // markup is shown as markup, so the text goes in escaped, with its blanks kept.
-        const QString text = m_list.cell(index.column(), index.row() + 1);
+        const QString text = m_list.cell(index.column(), rowOf(index));
         if (text.isEmpty())
             return QVariant();
         return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped()
@@ -99,7 +99,7 @@ QVariant ValueListModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
-    return m_list.cell(index.column(), index.row() + 1);
+    return m_list.cell(index.column(), rowOf(index));
 }
 
 bool ValueListModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -107,7 +107,7 @@ bool ValueListModel::setData(const QModelIndex &index, const QVariant &value, in
     if (role != Qt::EditRole || index.column() != 1
         || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
-    const int row = index.row() + 1;
+    const int row = rowOf(index);
     const QString text = value.toString();
     if (m_list.isEntry(row) ? m_list.value(row) == text : text.isEmpty())
         return true;
