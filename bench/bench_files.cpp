@@ -77,10 +77,8 @@ Figures measure(int lines)
     std::ofstream("rus.dms", std::ios::binary) << bytes;
     // Every line as a row of its own, repeats included, for the save to write them all.
     ValueList all;
-    all.beginUpdate();
     for (const std::string &line : text)
         all.insertRow(QString::fromStdString(line), QStringLiteral("0"));
-    all.endUpdate();
 
     const int runs = lines >= 1000000 ? 5 : (lines >= 100000 ? 9 : 31);
     std::vector<double> loads;

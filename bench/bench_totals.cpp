@@ -44,7 +44,6 @@ void makeRows(Rows &rows, int size, const QString &directory)
         = {"5000", "1000", "500", "100", "50", "10", "5", "1", "0.5", "0.1", "0.05", "0.01"};
     QByteArray text;
     std::uint32_t seed = 12345;
-    rows.list.beginUpdate();
     for (int i = 0; i < size; ++i) {
         seed = seed * 1103515245u + 12345u;
         const char *denomination = kDenominations[i % 12];
@@ -55,7 +54,6 @@ void makeRows(Rows &rows, int size, const QString &directory)
         text += count;
         text += '\n';
     }
-    rows.list.endUpdate();
     rows.file = directory + QStringLiteral("/rows-%1.txt").arg(size);
     QFile file(rows.file);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {

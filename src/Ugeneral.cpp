@@ -93,7 +93,7 @@ TGeneralForm::TGeneralForm(QWidget *parent)
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_ui->ListMoney->setKeyColumnWidth(150);
     // The description's one line "=": an entry whose key and value are both empty.
-    m_ui->ListMoney->strings().insertRow(QString(), QString());
+    m_ui->ListMoney->insertRow(QString(), QString());
 
     connect(
         m_ui->Money, &RadioGroup::itemClicked, this, guarded([this] { MoneyClick(m_ui->Money); }));
@@ -281,14 +281,16 @@ void TGeneralForm::MoneyClick(QObject *)
 {
     // Also when neither list has a row to change: the total was of the other currency.
     outdateTotal();
-    ValueList &list = m_ui->ListMoney->strings();
-    list.clear();
-    m_ui->ListMoney->setTitleCaptions({QStringLiteral("Номинал"), QStringLiteral("Кол-во,шт")});
+    ValueListEditor *grid = m_ui->ListMoney;
+    grid->resetRows([](ValueList &list) { list.clear(); });
+    grid->setTitleCaptions({QStringLiteral("Номинал"), QStringLiteral("Кол-во,шт")});
     const int currency = m_ui->Money->itemIndex();
     m_known.clear();
     m_lastLoad = LoadResult::NoCurrency;
-    if (currency == 0 || currency == 1)
-        m_lastLoad = LoadDenominationFile(currency, list, &m_known);
+    if (currency == 0 || currency == 1) {
+        grid->resetRows(
+            [&](ValueList &list) { m_lastLoad = LoadDenominationFile(currency, list, &m_known); });
+    }
 }
 
 void TGeneralForm::CalculateClick(QObject *)

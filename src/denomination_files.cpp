@@ -189,7 +189,6 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
     // Slower, but where abseil is not at hand it gives the same loads.
     std::unordered_set<std::string_view> seen;
 #endif
-    ValueList::UpdateBatch batch(list);
     std::vector<std::unique_ptr<char[]>> arena;
     size_t arenaLeft = 0;
     const auto remember = [&](const char *bytes, size_t n) {

@@ -306,14 +306,23 @@ QString ValueCellEditor::filtered(const QString &typed)
 QWidget *ValueCellDelegate::createEditor(
     QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return new ValueCellEditor(m_filter, parent);
+    auto *editor = new ValueCellEditor(m_filter, parent);
+    auto *self = const_cast<ValueCellDelegate *>(this);
+    connect(
+        editor, &ValueCellEditor::edited, self, [self, editor] { emit self->commitData(editor); });
+    return editor;
 }
 
 void ValueCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    // Setting the same text again would move the cursor and drop the undo history.
-    auto *lineEdit = static_cast<QLineEdit *>(editor);
-    const QString text = index.data(Qt::EditRole).toString();
-    if (lineEdit->text() != text)
-        lineEdit->setText(text);
+    if (editor != m_committing)
+        static_cast<ValueCellEditor *>(editor)->takeValue(index.data(Qt::EditRole).toString());
+}
+
+void ValueCellDelegate::setModelData(
+    QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    m_committing = editor;
+    model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+    m_committing = nullptr;
 }

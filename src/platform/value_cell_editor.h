@@ -70,7 +70,8 @@ private:
 };
 
 // Makes the value cells' editors, each with the filter given here (a plain line edit once the
-// filter is taken away). The editor stores its text itself, as it changes.
+// filter is taken away). Every edit of an editor's text is committed at once, through
+// setModelData; the change it makes is not handed back to the editor that made it.
 class ValueCellDelegate : public QStyledItemDelegate
 {
 public:
@@ -81,10 +82,13 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override { }
+    void setModelData(
+        QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     // The editor handles its own keys and focus; the default would close it on Tab, Enter or Esc.
     bool eventFilter(QObject *, QEvent *) override { return false; }
 
 private:
     ValueCellEditor::CharacterFilter m_filter;
+    // The editor whose text is being stored.
+    mutable const QWidget *m_committing = nullptr;
 };

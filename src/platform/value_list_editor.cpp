@@ -18,7 +18,7 @@ constexpr int kKeyColumnWidth = 150;
 ValueListEditor::ValueListEditor(QWidget *parent)
     : QTableView(parent)
 {
-    m_model = new ValueListModel(m_list, this);
+    m_model = new ValueListModel(this);
     setModel(m_model);
     m_delegate = new ValueCellDelegate(this);
     m_delegate->setFilter([this](QChar &key) {
@@ -31,7 +31,6 @@ ValueListEditor::ValueListEditor(QWidget *parent)
         &ValueListEditor::listAboutToDropRows);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ValueListEditor::listChanged);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ValueListEditor::listChanged);
-    connect(m_model, &ValueListModel::currentRowMoved, this, &ValueListEditor::syncView);
 
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectItems);
@@ -91,15 +90,19 @@ void ValueListEditor::setTitleCaptions(const QStringList &captions)
 
 int ValueListEditor::insertRow(const QString &key, const QString &value)
 {
-    const int row = m_list.insertRow(key, value);
+    ++m_ownChange;
+    const int row = m_model->insertEntry(key, value, currentRow());
+    --m_ownChange;
     syncView();
     return row;
 }
 
 void ValueListEditor::deleteRow(int row)
 {
-    m_list.deleteRow(row);
-    syncView();
+    ++m_ownChange;
+    const int current = m_model->removeEntry(row, currentRow());
+    --m_ownChange;
+    syncView(current);
 }
 
 void ValueListEditor::setKeyColumnWidth(int width)
@@ -183,7 +186,7 @@ void ValueListEditor::mousePressEvent(QMouseEvent *event)
     // A key cell takes the focus but never the current row.
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() && index.column() == 1)
-        moveToRow(index.row() + 1);
+        moveToRow(m_model->rowOf(index));
     const QWidget *focus = QApplication::focusWidget();
     if (focus != this && !isAncestorOf(focus))
         setFocus(Qt::MouseFocusReason);
@@ -195,8 +198,8 @@ void ValueListEditor::mouseMoveEvent(QMouseEvent *event)
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && index.column() == 1 && index.row() + 1 != m_list.currentRow())
-        moveToRow(index.row() + 1);
+    if (index.isValid() && index.column() == 1 && m_model->rowOf(index) != currentRow())
+        moveToRow(m_model->rowOf(index));
 }
 
 void ValueListEditor::mouseReleaseEvent(QMouseEvent *event)
@@ -225,22 +228,24 @@ void ValueListEditor::dataChanged(
     const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
     QTableView::dataChanged(topLeft, bottomRight, roles);
-    // A change that the editor did not type itself.
+    // Qt hands a change of the editor's cell alone to the delegate itself; a change of whole rows
+    // (an entry filled in, or the blank row back in place of the only one) reaches it here.
     const int row = m_editIndex.row();
-    if (m_editor && !m_storing && m_editIndex.isValid() && row >= topLeft.row()
+    if (m_editor && m_editIndex.isValid() && topLeft != bottomRight && row >= topLeft.row()
         && row <= bottomRight.row())
-        m_editor->takeValue(m_list.value(row + 1));
+        m_delegate->setEditorData(m_editor, m_editIndex);
 }
 
 void ValueListEditor::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    // Any other index than the one that mirrors the list is a request, from Qt or from outside,
-    // that the list moves its current row; a key cell is no such request. While the list changes
-    // its rows the view moves the index out of removed rows itself.
-    if (m_listChanging || current == currentValueIndex())
+    // A move that the grid did not make itself is a request, from Qt or from outside, to go to
+    // the row; a key cell is no such request. While the list changes its rows the view moves the
+    // index out of removed rows itself.
+    if (m_listChanging || m_ownChange > 0)
         return;
-    moveToRow(current.isValid() && current.column() == 1 ? current.row() + 1 : currentRow());
+    const int from = m_model->rowOf(previous);
+    moveBetween(from, current.isValid() && current.column() == 1 ? m_model->rowOf(current) : from);
 }
 
 void ValueListEditor::listAboutToDropRows()
@@ -254,28 +259,28 @@ void ValueListEditor::listAboutToDropRows()
 void ValueListEditor::listChanged()
 {
     m_listChanging = false;
-    syncView();
+    if (m_ownChange == 0)
+        syncView();
 }
 
-void ValueListEditor::moveToRow(int row)
+void ValueListEditor::moveBetween(int from, int to)
 {
-    m_list.setCurrentRow(row);
-    syncView();
+    ++m_ownChange;
+    const int row = m_model->leaveRow(from, to);
+    --m_ownChange;
+    syncView(row);
 }
 
-QModelIndex ValueListEditor::currentValueIndex() const
-{
-    const int row = qBound(1, m_list.currentRow(), m_list.rowCount() - 1);
-    return m_model->index(row - 1, 1);
-}
-
-void ValueListEditor::syncView()
+void ValueListEditor::syncView(int row)
 {
     if (m_listChanging)
         return;
-    const QModelIndex current = currentValueIndex();
-    if (currentIndex() != current || !selectionModel()->isSelected(current))
+    const QModelIndex current = m_model->valueIndex(row);
+    if (currentIndex() != current || !selectionModel()->isSelected(current)) {
+        ++m_ownChange;
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        --m_ownChange;
+    }
     syncEditor();
 }
 
@@ -288,7 +293,7 @@ void ValueListEditor::syncEditor()
         m_editor = nullptr;
     }
     const bool focused = focusInGrid();
-    const QModelIndex current = currentValueIndex();
+    const QModelIndex current = m_model->valueIndex(currentRow());
     if (m_editor && (!focused || m_editIndex != current))
         closeCellEditor();
     if (!focused)
@@ -309,14 +314,12 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
     m_editor = qobject_cast<ValueCellEditor *>(indexWidget(index));
     m_editIndex = index;
     if (m_editor) {
-        connect(m_editor, &ValueCellEditor::edited, this, &ValueListEditor::storeEditorText);
         connect(m_editor, &ValueCellEditor::focusLost, this, [this] {
             if (m_internalFocus == 0 && !focusInGrid())
                 closeCellEditor();
         });
         connect(m_editor, &ValueCellEditor::leaving, this, &ValueListEditor::leaveGrid);
         connect(m_editor, &ValueCellEditor::enterPressed, this, &ValueListEditor::enterNextRow);
-        m_editor->takeValue(m_list.value(index.row() + 1));
         m_editor->setFocus(Qt::OtherFocusReason);
     }
     --m_internalFocus;
@@ -361,8 +364,8 @@ void ValueListEditor::leaveGrid(bool forward)
 
 void ValueListEditor::enterNextRow()
 {
-    const int row = moveCursor(MoveDown, Qt::NoModifier).row() + 1;
-    if (row != m_list.currentRow())
+    const int row = m_model->rowOf(moveCursor(MoveDown, Qt::NoModifier));
+    if (row != currentRow())
         moveToRow(row);
     else if (m_editor)
         m_editor->selectAll();
@@ -379,7 +382,7 @@ bool ValueListEditor::rowKey(QKeyEvent *event)
             : key == Qt::Key_Down                     ? MoveDown
             : key == Qt::Key_PageUp                   ? MovePageUp
                                                       : MovePageDown;
-        moveToRow(moveCursor(action, event->modifiers()).row() + 1);
+        moveToRow(m_model->rowOf(moveCursor(action, event->modifiers())));
     }
     return true;
 }
@@ -387,29 +390,16 @@ bool ValueListEditor::rowKey(QKeyEvent *event)
 QModelIndex ValueListEditor::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     const bool ctrl = modifiers & Qt::ControlModifier;
-    const int current = m_list.currentRow();
+    const int current = currentRow();
     int row = current;
     if (action == MoveUp)
         row = ctrl ? 1 : current - 1;
     else if (action == MoveDown) // the list stops at its last row: the keyboard adds none
-        row = ctrl ? m_list.rowCount() - 1 : current + 1;
+        row = ctrl ? rowCount() - 1 : current + 1;
     // A page is the rows that fit in the viewport.
     const int page = qMax(1, viewport()->height() / verticalHeader()->defaultSectionSize());
     if (action == MovePageUp || action == MovePageDown)
         row = current + (action == MovePageUp ? -page : page);
     // Left, Right, Home and End stay in the value cell, which the editor moves in.
-    return m_model->index(qBound(1, row, m_list.rowCount() - 1) - 1, 1);
-}
-
-void ValueListEditor::storeEditorText(const QString &text)
-{
-    if (!m_editIndex.isValid())
-        return;
-    const int row = m_editIndex.row() + 1;
-    // Opening an editor on the blank row stores nothing; only a typed text makes it an entry.
-    if (m_list.isEntry(row) ? m_list.value(row) == text : text.isEmpty())
-        return;
-    m_storing = true;
-    m_list.setValue(row, text);
-    m_storing = false;
+    return m_model->valueIndex(row);
 }

@@ -15,15 +15,14 @@
 // column fixed and read-only, the value column edited in place. Rows are numbered as in
 // ValueList (row 0 the title row, entries from row 1).
 //
-// The list is the one source of truth for the entries and the current row; the view's current
-// index always mirrors it, on the value column. While the grid has the focus a cell editor sits on
-// the current value cell and writes every change of its text into the list at once.
+// The model (value_list_model.h) holds the entries and makes every change to them; the current
+// row is the view's current index, always on the value column. While the grid has the focus a
+// cell editor sits on the current value cell and commits every change of its text at once.
 //
 // A key on its way: the cell editor (value_cell_editor.h) hands the characters it types to the
-// key-press handler, edits, and stores its text here, in the list; the model tells the view of
-// the change. A key that moves between rows the editor leaves to the grid, whose moveCursor()
-// picks the row; the list moves its current row, and the model's currentRowMoved() brings the
-// view's index and the editor after it.
+// key-press handler and edits; its delegate commits the text to the model, which tells the view.
+// A key that moves between rows the editor leaves to the grid, whose moveCursor() picks the row;
+// the current index moves there, and the editor after it.
 class ValueListEditor : public QTableView
 {
     Q_OBJECT
@@ -31,15 +30,16 @@ public:
     explicit ValueListEditor(QWidget *parent = nullptr);
     ~ValueListEditor() override;
 
-    ValueList &strings() { return m_list; }
-    const ValueList &strings() const { return m_list; }
+    const ValueList &strings() const { return m_model->list(); }
+    // Rewrites the rows as a whole (a load); the first row is current afterwards.
+    void resetRows(const std::function<void(ValueList &)> &change) { m_model->resetRows(change); }
 
     QStringList titleCaptions() const;
     void setTitleCaptions(const QStringList &captions);
 
-    int rowCount() const { return m_list.rowCount(); }
-    int currentRow() const { return m_list.currentRow(); }
-    QString cell(int column, int row) const { return m_list.cell(column, row); }
+    int rowCount() const { return strings().rowCount(); }
+    int currentRow() const { return m_model->rowOf(currentIndex()); }
+    QString cell(int column, int row) const { return strings().cell(column, row); }
     int insertRow(const QString &key, const QString &value);
     void deleteRow(int row);
 
@@ -76,9 +76,11 @@ private:
     void listChanged();
 
     // A request of the user (or of Qt on the user's behalf) to make a row current.
-    void moveToRow(int row);
-    QModelIndex currentValueIndex() const;
-    void syncView();
+    void moveToRow(int row) { moveBetween(currentRow(), row); }
+    void moveBetween(int from, int to);
+    // The current index on the row's value cell, selected, and the editor on it.
+    void syncView(int row);
+    void syncView() { syncView(currentRow()); }
     void syncEditor();
     void openCellEditor(const QModelIndex &index);
     void closeCellEditor();
@@ -91,9 +93,7 @@ private:
     // Keys that act on the rows, typed into the grid or left to it by its editor; true when one
     // was handled.
     bool rowKey(QKeyEvent *event);
-    void storeEditorText(const QString &text);
 
-    ValueList m_list;
     ValueListModel *m_model = nullptr;
     ValueCellDelegate *m_delegate = nullptr;
     KeyPressHandler m_onKeyPress;
@@ -105,6 +105,7 @@ private:
     int m_internalFocus = 0;
     // Between a list change's begin and end the view adjusts itself; nothing is synced then.
     bool m_listChanging = false;
-    // While the editor's own text is stored, which the editor needs not be told of.
-    bool m_storing = false;
+    // Depth of the grid's own changes of rows and of the current index, which it syncs itself
+    // when they are done.
+    int m_ownChange = 0;
 };

@@ -1,21 +1,77 @@
 #include "value_list_model.h"
 
-ValueListModel::ValueListModel(ValueList &list, QObject *parent)
+namespace {
+
+const QList<int> kTextRoles {Qt::DisplayRole, Qt::EditRole};
+
+} // namespace
+
+ValueListModel::ValueListModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_list(list)
+{ }
+
+int ValueListModel::rowOf(const QModelIndex &index) const
 {
-    m_list.setObserver(this);
+    return index.isValid() ? clampRow(index.row() + 1) : 1;
 }
 
-ValueListModel::~ValueListModel()
+QModelIndex ValueListModel::valueIndex(int row) const
 {
-    m_list.setObserver(nullptr);
+    return index(clampRow(row) - 1, 1);
 }
 
 void ValueListModel::setCaptions(const QStringList &captions)
 {
     m_captions = captions;
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void ValueListModel::resetRows(const std::function<void(ValueList &)> &change)
+{
+    beginResetModel();
+    change(m_list);
+    endResetModel();
+}
+
+int ValueListModel::insertEntry(const QString &key, const QString &value, int current)
+{
+    if (m_list.isEmptyEntry(current)) {
+        m_list.setEntry(current, key, value);
+        rowChanged(current);
+        return current;
+    }
+    // The blank row of an empty list becomes the entry.
+    if (m_list.entryCount() == 0) {
+        m_list.insertRow(key, value);
+        rowChanged(1);
+        return 1;
+    }
+    const int row = m_list.entryCount() + 1;
+    beginInsertRows(QModelIndex(), row - 1, row - 1);
+    m_list.insertRow(key, value);
+    endInsertRows();
+    return row;
+}
+
+int ValueListModel::removeEntry(int row, int current)
+{
+    if (!m_list.isEntry(row))
+        return clampRow(current);
+    if (current == m_list.rowCount() - 1 && m_list.entryCount() > 1)
+        --current;
+    dropRow(row);
+    return clampRow(current);
+}
+
+int ValueListModel::leaveRow(int current, int next)
+{
+    next = clampRow(next);
+    if (next != current && m_list.isEmptyEntry(current)) {
+        dropRow(current);
+        if (next > current)
+            --next;
+    }
+    return clampRow(next);
 }
 
 int ValueListModel::rowCount(const QModelIndex &parent) const
@@ -35,7 +91,7 @@ QVariant ValueListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole) {
         // The whole text of a cell that its column may cut short. A tool tip that looks like
         // markup is shown as markup, so the text goes in escaped, with its blanks kept.
-        const QString text = m_list.cell(index.column(), index.row() + 1);
+        const QString text = m_list.cell(index.column(), rowOf(index));
         if (text.isEmpty())
             return QVariant();
         return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped()
@@ -43,7 +99,7 @@ QVariant ValueListModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
-    return m_list.cell(index.column(), index.row() + 1);
+    return m_list.cell(index.column(), rowOf(index));
 }
 
 bool ValueListModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -51,8 +107,12 @@ bool ValueListModel::setData(const QModelIndex &index, const QVariant &value, in
     if (role != Qt::EditRole || index.column() != 1
         || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
-    // The list reports the change itself, through rowsChanged.
-    m_list.setValue(index.row() + 1, value.toString());
+    const int row = rowOf(index);
+    const QString text = value.toString();
+    if (m_list.isEntry(row) ? m_list.value(row) == text : text.isEmpty())
+        return true;
+    m_list.setValue(row, text);
+    emit dataChanged(index, index, kTextRoles);
     return true;
 }
 
@@ -74,42 +134,25 @@ Qt::ItemFlags ValueListModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
 }
 
-void ValueListModel::rowsAboutToBeInserted(int first, int last)
+int ValueListModel::clampRow(int row) const
 {
-    beginInsertRows(QModelIndex(), first - 1, last - 1);
+    return qBound(1, row, m_list.rowCount() - 1);
 }
 
-void ValueListModel::rowsInserted()
+void ValueListModel::dropRow(int row)
 {
-    endInsertRows();
-}
-
-void ValueListModel::rowsAboutToBeRemoved(int first, int last)
-{
-    beginRemoveRows(QModelIndex(), first - 1, last - 1);
-}
-
-void ValueListModel::rowsRemoved()
-{
+    // The only entry leaves the blank row in its place.
+    if (m_list.entryCount() == 1) {
+        m_list.deleteRow(row);
+        rowChanged(1);
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row - 1, row - 1);
+    m_list.deleteRow(row);
     endRemoveRows();
 }
 
-void ValueListModel::rowsChanged(int first, int last)
+void ValueListModel::rowChanged(int row)
 {
-    emit dataChanged(index(first - 1, 0), index(last - 1, 1), {Qt::DisplayRole, Qt::EditRole});
-}
-
-void ValueListModel::aboutToReset()
-{
-    beginResetModel();
-}
-
-void ValueListModel::reset()
-{
-    endResetModel();
-}
-
-void ValueListModel::currentRowChanged(int row)
-{
-    emit currentRowMoved(row);
+    emit dataChanged(index(row - 1, 0), index(row - 1, 1), kTextRoles);
 }

@@ -5,41 +5,59 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-// A ValueList as a Qt table model. The list's rows 1..n are model rows 0..n-1, so the blank row
-// of an empty list is model row 0; column 0 is the key, column 1 the value. The title row is the
-// horizontal header, with the captions set here.
-class ValueListModel : public QAbstractTableModel, private ValueList::Observer
+#include <functional>
+
+// The grid's rows as a Qt table model, and the only code that changes them: every change goes
+// through here and is announced to the views as it is made. The list's rows 1..n are model rows
+// 0..n-1, so the blank row of an empty list is model row 0; column 0 is the key, column 1 the
+// value. The title row is the horizontal header, with the captions set here.
+//
+// The current row is the view's; the changes that depend on it are told it and say where it goes.
+class ValueListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit ValueListModel(ValueList &list, QObject *parent = nullptr);
-    ~ValueListModel() override;
+    explicit ValueListModel(QObject *parent = nullptr);
+
+    const ValueList &list() const { return m_list; }
+
+    // The two places where the list's row numbers (row 0 the title) meet the model's. An index
+    // that is not a row of the list (none, or out of range) stands for the nearest row, row 1 for
+    // none; the value index of a row out of range is that of the nearest row.
+    int rowOf(const QModelIndex &index) const;
+    QModelIndex valueIndex(int row) const;
 
     QStringList captions() const { return m_captions; }
     void setCaptions(const QStringList &captions);
 
+    // Rewrites the list as a whole, announced as one reset: the load of a file.
+    void resetRows(const std::function<void(ValueList &)> &change);
+
+    // Fills the current row when it is an entry whose key and value are both empty; otherwise adds
+    // the entry after the last one. Returns the entry's row; the current row stays.
+    int insertEntry(const QString &key, const QString &value, int current);
+    // Removes the entry in the row; returns the current row afterwards, which moves up when it was
+    // the last of several.
+    int removeEntry(int row, int current);
+    // Leaving an entry whose key and value are both empty removes it, as the grid does; returns
+    // the row that was asked for, counted after that.
+    int leaveRow(int current, int next);
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The value column only. Writing into the blank row makes it an entry with an empty key; a
+    // write that changes nothing is no change (an empty text leaves the blank row blank).
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-signals:
-    // The list's current row moved, in the list's row numbering.
-    void currentRowMoved(int row);
-
 private:
-    void rowsAboutToBeInserted(int first, int last) override;
-    void rowsInserted() override;
-    void rowsAboutToBeRemoved(int first, int last) override;
-    void rowsRemoved() override;
-    void rowsChanged(int first, int last) override;
-    void aboutToReset() override;
-    void reset() override;
-    void currentRowChanged(int row) override;
+    int clampRow(int row) const;
+    void dropRow(int row);
+    void rowChanged(int row);
 
-    ValueList &m_list;
+    ValueList m_list;
     QStringList m_captions {QStringLiteral("Key"), QStringLiteral("Value")};
 };

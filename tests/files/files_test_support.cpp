@@ -122,13 +122,11 @@ void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys)
 std::string fillNumbered(ValueList &list, const char *prefix, int count)
 {
     std::string bytes;
-    list.beginUpdate();
     for (int i = 0; i < count; ++i) {
         const std::string key = prefix + std::to_string(i);
         list.insertRow(QString::fromStdString(key), QStringLiteral("0"));
         bytes += key + "\r\n";
     }
-    list.endUpdate();
     return bytes;
 }
 

@@ -107,7 +107,11 @@ protected:
     void calculate() { QTest::mouseClick(button("Calculate"), Qt::LeftButton); }
 
 public:
-    void storeCount(int row, const QString &text) { grid()->strings().setValue(row, text); }
+    void storeCount(int row, const QString &text)
+    {
+        QAbstractItemModel *model = grid()->model();
+        model->setData(model->index(row - 1, 1), text);
+    }
 
     // The file holds these lines now, and the currency is chosen again to load them.
     void reload(const QByteArray &file)

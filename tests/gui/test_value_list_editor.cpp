@@ -32,6 +32,18 @@ QWidget *focused()
     return QApplication::focusWidget();
 }
 
+// The view owns the current row: a request to move it goes to the view, as a click's does.
+void setCurrentRow(ValueListEditor &grid, int row)
+{
+    grid.setCurrentIndex(grid.model()->index(row - 1, 1));
+}
+
+// A count stored as the cell editor stores it.
+void setValue(ValueListEditor &grid, int row, const QString &text)
+{
+    grid.model()->setData(grid.model()->index(row - 1, 1), text);
+}
+
 // A window with a control before and after the grid, so that the focus has somewhere to go.
 class GridFixture : public testing::Test
 {
@@ -64,13 +76,13 @@ protected:
         for (const char *line : lines) {
             const QString text = QString::fromUtf8(line);
             const qsizetype equals = text.indexOf(QLatin1Char('='));
-            m_grid->strings().insertRow(text.left(equals), text.mid(equals + 1));
+            m_grid->insertRow(text.left(equals), text.mid(equals + 1));
         }
     }
 
     void focusGrid(int row = 1)
     {
-        m_grid->strings().setCurrentRow(row);
+        setCurrentRow(*m_grid, row);
         m_grid->setFocus(Qt::OtherFocusReason);
     }
 
@@ -144,7 +156,7 @@ void aBecomesFive(QChar &key)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The model under Qt's own consistency checks, through every kind of change the list reports.
+// The model under Qt's own consistency checks, through every kind of change the grid makes.
 
 TEST(ValueListModelTest, PassesTheModelTesterThroughEveryListChange)
 {
@@ -158,7 +170,7 @@ TEST(ValueListModelTest, PassesTheModelTesterThroughEveryListChange)
         });
 
     ValueListEditor grid;
-    ValueList &list = grid.strings();
+    const ValueList &list = grid.strings();
     QAbstractItemModel *model = grid.model();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
 
@@ -177,33 +189,34 @@ TEST(ValueListModelTest, PassesTheModelTesterThroughEveryListChange)
     };
 
     mirrorsList("empty");
-    list.setValueOf(QStringLiteral("10"), QStringLiteral("0"));
+    grid.insertRow(QStringLiteral("10"), QStringLiteral("0"));
     mirrorsList("blank row filled");
-    list.setValueOf(QStringLiteral("50"), QStringLiteral("0"));
-    list.insertRow(QStringLiteral("100"), QStringLiteral("0"));
+    grid.insertRow(QStringLiteral("50"), QStringLiteral("0"));
+    grid.insertRow(QStringLiteral("100"), QStringLiteral("0"));
     mirrorsList("appended");
-    list.setValue(2, QString());
-    list.insertRow(QString(), QString());
-    list.setCurrentRow(4);
-    list.setValue(4, QString());
-    list.setCurrentRow(1);
+    setValue(grid, 2, QString());
+    grid.insertRow(QString(), QString());
+    setCurrentRow(grid, 4);
+    setValue(grid, 4, QString());
+    setCurrentRow(grid, 1);
     mirrorsList("empty entry removed on leaving it");
-    list.setValue(3, QStringLiteral("7"));
+    setValue(grid, 3, QStringLiteral("7"));
     mirrorsList("value set");
-    list.setCurrentRow(list.rowCount() - 1);
-    list.deleteRow(list.currentRow());
+    setCurrentRow(grid, list.rowCount() - 1);
+    grid.deleteRow(grid.currentRow());
     mirrorsList("last row deleted");
-    list.beginUpdate();
-    list.clear();
-    for (int i = 0; i < 50; ++i)
-        list.insertRow(QString::number(i), QStringLiteral("0"));
-    list.endUpdate();
+    grid.resetRows([](ValueList &rows) {
+        rows.clear();
+        for (int i = 0; i < 50; ++i)
+            rows.insertRow(QString::number(i), QStringLiteral("0"));
+    });
     mirrorsList("bulk reload");
     while (list.entryCount() > 0)
-        list.deleteRow(1);
+        grid.deleteRow(1);
     mirrorsList("every row deleted");
-    list.setValueOf(QStringLiteral("1"), QStringLiteral("2"));
-    list.clear();
+    grid.resetRows(
+        [](ValueList &rows) { rows.setValueOf(QStringLiteral("1"), QStringLiteral("2")); });
+    grid.resetRows([](ValueList &rows) { rows.clear(); });
     mirrorsList("cleared");
 
     QSignalSpy headers(model, &QAbstractItemModel::headerDataChanged);
@@ -569,7 +582,7 @@ TEST_F(GridFixture, EscTakesBackTheEditOfTheCurrentCellOnly)
 TEST_F(GridFixture, EscOnTheBlankRowLeavesAnEntryThatGoesWithTheRow)
 {
     load({"a=1"});
-    m_grid->strings().deleteRow(1);
+    m_grid->deleteRow(1);
     focusGrid(1);
     typeOnFocus("5");
     EXPECT_EQ(m_grid->strings().entryCount(), 1);
@@ -650,32 +663,30 @@ class GridChanges : public GridFixture, public testing::WithParamInterface<Chang
 const ChangeCase kChangeCases[] = {
     {"ClearAndReload", 3,
         [](ValueListEditor &g) {
-            g.strings().clear();
-            g.strings().insertRow("x", "0");
+            g.resetRows([](ValueList &list) { list.clear(); });
+            g.insertRow("x", "0");
         },
         1, {"x"}},
     {"BulkReload", 3,
         [](ValueListEditor &g) {
-            g.strings().beginUpdate();
-            g.strings().clear();
-            g.strings().insertRow("x", "0");
-            g.strings().insertRow("y", "0");
-            g.strings().endUpdate();
+            g.resetRows([](ValueList &list) {
+                list.clear();
+                list.insertRow("x", "0");
+                list.insertRow("y", "0");
+            });
         },
         1, {"x", "y"}},
     {"DeleteTheCurrentRow", 2, [](ValueListEditor &g) { g.deleteRow(g.currentRow()); }, 2,
         {"a", "c"}},
     {"DeleteTheLastRowWhileCurrent", 3, [](ValueListEditor &g) { g.deleteRow(g.currentRow()); }, 2,
         {"a", "b"}},
-    {"DeleteTheLastRowThroughTheList", 3,
-        [](ValueListEditor &g) { g.strings().deleteRow(g.currentRow()); }, 2, {"a", "b"}},
     {"DeleteARowAbove", 3, [](ValueListEditor &g) { g.deleteRow(1); }, 2, {"b", "c"}},
     {"AppendARow", 2, [](ValueListEditor &g) { g.insertRow("d", "0"); }, 2, {"a", "b", "c", "d"}},
     {"FillTheCurrentEmptyRow", 3,
         [](ValueListEditor &g) {
             // An empty entry, appended and made current, is filled rather than followed.
-            g.strings().insertRow("", "");
-            g.strings().setCurrentRow(4);
+            g.insertRow("", "");
+            setCurrentRow(g, 4);
             g.insertRow("d", "0");
         },
         4, {"a", "b", "c", "d"}},
@@ -751,7 +762,7 @@ TEST_F(GridFixture, ValueColumnNarrowsByTheScrollBarAndFollowsResizes)
     EXPECT_EQ(m_grid->columnWidth(1), wide - m_grid->verticalScrollBar()->width());
     EXPECT_EQ(m_grid->columnWidth(0), 150);
     // Dropping the rows again takes the bar away and gives its width back.
-    m_grid->strings().clear();
+    m_grid->resetRows([](ValueList &list) { list.clear(); });
     settle();
     EXPECT_FALSE(m_grid->verticalScrollBar()->isVisible());
     EXPECT_EQ(m_grid->columnWidth(1), wide);
@@ -799,11 +810,10 @@ TEST(ValueListEditorTest, AMillionRowsCostOnlyTheRowsInView)
     QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserts(grid->model(), &QAbstractItemModel::rowsInserted);
 
-    ValueList &list = grid->strings();
-    list.beginUpdate();
-    for (int i = 1; i <= kRows; ++i)
-        list.insertRow(QString::number(i), QStringLiteral("0"));
-    list.endUpdate();
+    grid->resetRows([](ValueList &list) {
+        for (int i = 1; i <= kRows; ++i)
+            list.insertRow(QString::number(i), QStringLiteral("0"));
+    });
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(inserts.count(), 0);
 

@@ -1,89 +1,71 @@
 #include "value_list.h"
+#include "value_list_model.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Keeps its own count of the rows a view would show and checks it against the list after every
-// notification, so a wrong begin/end pair or a missed change shows up.
-class MirrorObserver : public ValueList::Observer
+// The model under Qt's own checks for as long as it lives: a wrong begin/end pair, a change
+// left unannounced or an index out of range fails the test that made it.
+class CheckedModel
 {
 public:
-    explicit MirrorObserver(ValueList &list)
-        : m_list(list)
-        , m_rows(list.rowCount() - 1)
+    CheckedModel()
     {
-        list.setObserver(this);
+        sink = &m_problems;
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (type != QtDebugMsg && qstrcmp(context.category, "qt.modeltest") == 0)
+                    sink->append(message);
+            });
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            &model, QAbstractItemModelTester::FailureReportingMode::Warning);
     }
-    ~MirrorObserver() override { m_list.setObserver(nullptr); }
+    ~CheckedModel()
+    {
+        m_tester.reset();
+        qInstallMessageHandler(m_previous);
+        sink = nullptr;
+        EXPECT_TRUE(m_problems.isEmpty()) << m_problems.join(QLatin1Char('\n')).toStdString();
+    }
+    CheckedModel(const CheckedModel &) = delete;
+    CheckedModel &operator=(const CheckedModel &) = delete;
 
-    void rowsAboutToBeInserted(int first, int last) override
+    const ValueList &list() const { return model.list(); }
+    // The current row as a view keeps it: in a selection model, which Qt moves with the rows.
+    int currentRow() const { return model.rowOf(m_current.currentIndex()); }
+    void setCurrentRow(int row)
     {
-        EXPECT_FALSE(m_pending);
-        EXPECT_GE(first, 1);
-        EXPECT_LE(first, m_rows + 1);
-        m_pending = true;
-        m_delta = last - first + 1;
+        m_current.setCurrentIndex(model.valueIndex(model.leaveRow(currentRow(), row)),
+            QItemSelectionModel::ClearAndSelect);
     }
-    void rowsInserted() override { finish(); }
-    void rowsAboutToBeRemoved(int first, int last) override
+    void deleteRow(int row)
     {
-        EXPECT_FALSE(m_pending);
-        EXPECT_GE(first, 1);
-        EXPECT_LE(last, m_rows);
-        m_pending = true;
-        m_delta = -(last - first + 1);
+        m_current.setCurrentIndex(model.valueIndex(model.removeEntry(row, currentRow())),
+            QItemSelectionModel::ClearAndSelect);
     }
-    void rowsRemoved() override { finish(); }
-    void rowsChanged(int first, int last) override
+    bool setValue(int row, const QString &text)
     {
-        EXPECT_FALSE(m_pending);
-        EXPECT_GE(first, 1);
-        EXPECT_LE(last, m_rows);
-        ++changes;
-    }
-    void aboutToReset() override { m_resetting = true; }
-    void reset() override
-    {
-        EXPECT_TRUE(m_resetting);
-        m_resetting = false;
-        m_rows = m_list.rowCount() - 1;
-        ++resets;
-    }
-    void currentRowChanged(int row) override
-    {
-        EXPECT_GE(row, 1);
-        EXPECT_LT(row, m_list.rowCount());
+        return model.setData(model.valueIndex(row), text);
     }
 
-    void check() const
-    {
-        EXPECT_FALSE(m_pending);
-        EXPECT_EQ(m_rows, m_list.rowCount() - 1);
-    }
-
-    int changes = 0;
-    int resets = 0;
+    ValueListModel model;
 
 private:
-    void finish()
-    {
-        EXPECT_TRUE(m_pending);
-        m_pending = false;
-        m_rows += m_delta;
-        EXPECT_EQ(m_rows, m_list.rowCount() - 1);
-    }
-
-    ValueList &m_list;
-    int m_rows;
-    int m_delta = 0;
-    bool m_pending = false;
-    bool m_resetting = false;
+    static inline QStringList *sink = nullptr;
+    QStringList m_problems;
+    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    QItemSelectionModel m_current {&model};
 };
 
 // "k=v" per entry; a text that holds several "=" goes through the keyed write as a file line does.
@@ -97,6 +79,12 @@ void fill(ValueList &list, const std::vector<const char *> &lines)
         else
             list.insertRow(text.left(equals), text.mid(equals + 1));
     }
+}
+
+// The same lines through the model, as one reset.
+void fill(CheckedModel &checked, const std::vector<const char *> &lines)
+{
+    checked.model.resetRows([&](ValueList &list) { fill(list, lines); });
 }
 
 std::string rows(const ValueList &list)
@@ -115,7 +103,9 @@ TEST(ValueList, EmptyListShowsOneBlankRow)
     EXPECT_FALSE(list.isEntry(1));
     EXPECT_EQ(list.cell(0, 1), QString());
     EXPECT_EQ(list.cell(1, 1), QString());
-    EXPECT_EQ(list.currentRow(), 1);
+    CheckedModel checked;
+    EXPECT_EQ(checked.model.rowCount(), 1);
+    EXPECT_EQ(checked.currentRow(), 1);
     // No entry holds the empty key, not even the blank row: the keyed write adds one.
     list.setValueOf(QString(), QStringLiteral("5"));
     EXPECT_EQ(list.entryCount(), 1);
@@ -125,10 +115,8 @@ TEST(ValueList, EmptyListShowsOneBlankRow)
 TEST(ValueList, KeyedWriteMergesKeysIgnoringCaseAndKeepsTheFirstPlace)
 {
     ValueList list;
-    MirrorObserver mirror(list);
     for (const char *key : {"100", "Ab", "50", "aB", "AB", "ДЕНЬГИ", "деньги", "", ""})
         list.setValueOf(QString::fromUtf8(key), QStringLiteral("0"));
-    mirror.check();
     EXPECT_EQ(rows(list), "100=0|Ab=0|50=0|ДЕНЬГИ=0|=0");
     list.setValueOf(QStringLiteral("ab"), QStringLiteral("7"));
     EXPECT_EQ(list.value(2), QStringLiteral("7"));
@@ -154,27 +142,37 @@ TEST(ValueList, TextWithEqualsIsSplitAtTheFirstOneAndNeverMerged)
 
 TEST(ValueList, LookupFollowsDeletionsOfDuplicates)
 {
-    ValueList list;
-    fill(list, {"a=1", "b=2", "A=3"});
-    list.setValueOf(QStringLiteral("a"), QStringLiteral("x"));
+    CheckedModel checked;
+    const ValueList &list = checked.list();
+    fill(checked, {"a=1", "b=2", "A=3"});
+    checked.model.resetRows(
+        [](ValueList &rows) { rows.setValueOf(QStringLiteral("a"), QStringLiteral("x")); });
     EXPECT_EQ(rows(list), "a=x|b=2|A=3");
-    list.setCurrentRow(1);
-    list.deleteRow(1);
-    list.setValueOf(QStringLiteral("a"), QStringLiteral("y"));
-    list.setValueOf(QStringLiteral("b"), QStringLiteral("z"));
+    checked.setCurrentRow(1);
+    checked.deleteRow(1);
+    checked.model.resetRows([](ValueList &rows) {
+        rows.setValueOf(QStringLiteral("a"), QStringLiteral("y"));
+        rows.setValueOf(QStringLiteral("b"), QStringLiteral("z"));
+    });
     EXPECT_EQ(rows(list), "b=z|A=y");
 }
 
 TEST(ValueList, WritingIntoTheBlankRowMakesAnEntryWithAnEmptyKey)
 {
-    ValueList list;
-    MirrorObserver mirror(list);
-    list.setValue(1, QStringLiteral("5"));
-    mirror.check();
+    CheckedModel checked;
+    const ValueList &list = checked.list();
+    QSignalSpy changes(&checked.model, &QAbstractItemModel::dataChanged);
+    // An empty text leaves the blank row as it is.
+    EXPECT_TRUE(checked.setValue(1, QString()));
+    EXPECT_EQ(list.entryCount(), 0);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_TRUE(checked.setValue(1, QStringLiteral("5")));
+    EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(list.entryCount(), 1);
     EXPECT_EQ(rows(list), "=5");
     // The entry it made holds the empty key.
-    list.setValueOf(QString(), QStringLiteral("6"));
+    checked.model.resetRows(
+        [](ValueList &rows) { rows.setValueOf(QString(), QStringLiteral("6")); });
     EXPECT_EQ(rows(list), "=6");
 }
 
@@ -204,14 +202,13 @@ class Insert : public testing::TestWithParam<InsertCase>
 TEST_P(Insert, AppendsOrFillsAndKeepsTheCurrentRow)
 {
     const InsertCase &c = GetParam();
-    ValueList list;
-    fill(list, c.before);
-    list.setCurrentRow(c.current);
-    MirrorObserver mirror(list);
-    EXPECT_EQ(list.insertRow(QString::fromUtf8(c.key), QStringLiteral("0")), c.insertedRow);
-    mirror.check();
-    EXPECT_EQ(rows(list), c.after);
-    EXPECT_EQ(list.currentRow(), c.current);
+    CheckedModel checked;
+    fill(checked, c.before);
+    checked.setCurrentRow(c.current);
+    EXPECT_EQ(checked.model.insertEntry(QString::fromUtf8(c.key), QStringLiteral("0"), c.current),
+        c.insertedRow);
+    EXPECT_EQ(rows(checked.list()), c.after);
+    EXPECT_EQ(checked.currentRow(), c.current);
 }
 
 INSTANTIATE_TEST_SUITE_P(ValueList, Insert, testing::ValuesIn(kInsertCases),
@@ -240,85 +237,64 @@ class Delete : public testing::TestWithParam<DeleteCase>
 TEST_P(Delete, RemovesTheCurrentRow)
 {
     const DeleteCase &c = GetParam();
-    ValueList list;
-    fill(list, c.before);
-    list.setCurrentRow(c.current);
-    MirrorObserver mirror(list);
-    list.deleteRow(list.currentRow());
-    mirror.check();
+    CheckedModel checked;
+    const ValueList &list = checked.list();
+    fill(checked, c.before);
+    checked.setCurrentRow(c.current);
+    checked.deleteRow(checked.currentRow());
     EXPECT_EQ(rows(list), c.after);
-    EXPECT_EQ(list.currentRow(), c.currentAfter);
+    EXPECT_EQ(checked.currentRow(), c.currentAfter);
     EXPECT_GE(list.rowCount(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(ValueList, Delete, testing::ValuesIn(kDeleteCases),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ValueList, DeleteRequestedDuringADeleteDoesNothing)
-{
-    struct Reentrant : MirrorObserver
-    {
-        using MirrorObserver::MirrorObserver;
-        void rowsAboutToBeRemoved(int first, int last) override
-        {
-            MirrorObserver::rowsAboutToBeRemoved(first, last);
-            list->deleteRow(1);
-        }
-        ValueList *list = nullptr;
-    };
-    ValueList list;
-    fill(list, {"a=1", "b=2", "c=3"});
-    list.setCurrentRow(2);
-    Reentrant observer(list);
-    observer.list = &list;
-    list.deleteRow(2);
-    EXPECT_EQ(rows(list), "a=1|c=3");
-}
-
 TEST(ValueList, LeavingAnEntryWithEmptyKeyAndValueRemovesIt)
 {
-    ValueList list;
-    fill(list, {"a=1", "=", "b=2"});
-    list.setCurrentRow(2);
-    MirrorObserver mirror(list);
-    list.setCurrentRow(3);
-    mirror.check();
+    CheckedModel checked;
+    const ValueList &list = checked.list();
+    fill(checked, {"a=1", "=", "b=2"});
+    checked.setCurrentRow(2);
+    checked.setCurrentRow(3);
     EXPECT_EQ(rows(list), "a=1|b=2");
-    EXPECT_EQ(list.currentRow(), 2); // still on "b", which moved up
+    EXPECT_EQ(checked.currentRow(), 2); // still on "b", which moved up
 
     // A row with an empty key but a count is an entry and stays.
-    ValueList kept;
+    CheckedModel kept;
     fill(kept, {"=4", "b=2"});
     kept.setCurrentRow(2);
-    EXPECT_EQ(rows(kept), "=4|b=2");
+    EXPECT_EQ(rows(kept.list()), "=4|b=2");
 
     // The blank row is not an entry; emptying a typed count and leaving brings it back.
-    ValueList blank;
+    CheckedModel blank;
     blank.setValue(1, QStringLiteral("7"));
     blank.setValue(1, QString());
     blank.setCurrentRow(1);
-    EXPECT_EQ(blank.entryCount(), 1);
+    EXPECT_EQ(blank.list().entryCount(), 1);
 }
 
 TEST(ValueList, ClearAndBatchedUpdatesReportOneReset)
 {
-    ValueList list;
-    MirrorObserver mirror(list);
-    list.beginUpdate();
-    for (int i = 0; i < 1000; ++i)
-        list.setValueOf(QString::number(i % 300), QStringLiteral("0"));
-    list.endUpdate();
-    EXPECT_EQ(mirror.resets, 1);
-    EXPECT_EQ(mirror.changes, 0);
+    CheckedModel checked;
+    const ValueList &list = checked.list();
+    QSignalSpy resets(&checked.model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&checked.model, &QAbstractItemModel::dataChanged);
+    checked.model.resetRows([](ValueList &rows) {
+        for (int i = 0; i < 1000; ++i)
+            rows.setValueOf(QString::number(i % 300), QStringLiteral("0"));
+    });
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(list.entryCount(), 300);
-    mirror.check();
-    list.setCurrentRow(200);
-    list.clear();
-    mirror.check();
+    EXPECT_EQ(checked.model.rowCount(), 300);
+    checked.setCurrentRow(200);
+    checked.model.resetRows([](ValueList &rows) { rows.clear(); });
     EXPECT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(list.currentRow(), 1);
+    EXPECT_EQ(checked.currentRow(), 1);
     // The cleared entries are gone from the lookup too.
-    list.setValueOf(QStringLiteral("5"), QStringLiteral("1"));
+    checked.model.resetRows(
+        [](ValueList &rows) { rows.setValueOf(QStringLiteral("5"), QStringLiteral("1")); });
     EXPECT_EQ(rows(list), "5=1");
 }
 
