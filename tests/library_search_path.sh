@@ -10,6 +10,7 @@ for binary in "$@"; do
     # Every entry on a line of its own, the empty ones too.
     entries=$(printf '%s\n' "$paths" | tr ':' '\n')
     printf '%s\n' "$entries" | while IFS= read -r entry; do
+        # shellcheck disable=SC2016 # the loader's $ORIGIN, as the binary holds it
         case $entry in
         /* | '$ORIGIN' | '$ORIGIN/'* | '${ORIGIN}' | '${ORIGIN}/'*) ;;
         '') echo "$binary: an empty entry in its library search path [$paths]"; exit 1 ;;

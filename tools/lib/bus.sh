@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that start Tallivo (bash): a session bus of their own, as a desktop
 # session has, so that nothing reaches the caller's own bus and libdbus never starts one of its
 # own (with dbus-x11 installed it would, through dbus-launch, and write ~/.dbus into the home
@@ -10,6 +11,7 @@
 bus_address=
 bus_pid=
 
+# shellcheck disable=SC2120 # the user is optional: most callers start the bus as themselves
 bus_start() {
     local user="${1:-}" wrap=()
     [ -n "$user" ] && wrap=(setpriv --reuid="$user" --regid="$(id -gn "$user")" --clear-groups)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that show Tallivo on a Wayland compositor of their own (bash): Debian's
 # weston, headless, drawing with its CPU renderer so that a picture can be taken, and with
 # --debug, which lets weston-screenshooter take one.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that show Tallivo on a virtual display of their own (bash).
 #   xvfb_start [LOG]    starts Xvfb on a display number it picks itself; sets xvfb_display (":N")
 #                       and xvfb_pid; fails when the server does not come up within 30 seconds
@@ -11,6 +12,7 @@
 xvfb_display=
 xvfb_pid=
 
+# shellcheck disable=SC2120 # the log is optional
 xvfb_start() {
     local log="${1:-/dev/null}" number=""
     # Xvfb writes the display number it chose to the descriptor.
