@@ -82,7 +82,7 @@ Figures measure(int lines)
         all.insertRow(QString::fromStdString(line), QStringLiteral("0"));
     all.endUpdate();
 
-    const int runs = lines >= 1000000 ? 5 : (lines >= 100000 ? 9 : 31);
+    const int runs = lines >= 1000000 ? 5 : (lines >= 100000 ? 15 : 31);
     std::vector<double> loads;
     std::vector<double> saves;
     std::vector<double> awks;
