@@ -580,8 +580,8 @@ int main(int argc, char **argv)
     }
     const double againstDedupe = median(shown) / median(dedupes);
     std::printf("10^6 rows, median of %d: loaded and shown in the window / loaded into a value "
-                "list = %.2f (target at most 1.50)\n",
-        bigRounds, median(shown) / median(loaded));
+                "list = %.2f (target at most 1.50); loaded into a value list / mawk = %.2f\n",
+        bigRounds, median(shown) / median(loaded), median(loaded) / median(dedupes));
     std::printf("10^6 rows, median of %d: loaded and shown in the window / %s on the same file "
                 "= %.2f (target at most 0.40) %s\n",
         bigRounds, bench::kDedupe, againstDedupe, againstDedupe <= 0.4 ? "met" : "MISSED");
