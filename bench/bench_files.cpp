@@ -1,11 +1,14 @@
 // Loading and saving denomination files of 10^4, 10^5 and 10^6 lines, about a fifth of them
-// distinct and a third with a decimal comma. Prints the time per line, the growth factor from one
-// size to the next, and loading 10^6 lines against awk doing the same work on the same file in
-// the same run (first occurrence kept, case ignored). Then the window's save of an unchanged list
-// of 10^5 and 10^6 distinct lines, which first reads the file for what another window may have
-// added, against the save as it was before it did (kept below as it was), in the same run.
-// Machines are noisy: read the ratios.
+// distinct and a third with a decimal comma. Prints the time per line and the growth factor from
+// one size to the next, and loading 10^5 and 10^6 lines against mawk doing the same work on the
+// same file in the same rounds (first occurrence kept, case ignored). Then the window's save of
+// an unchanged list of 10^5 and 10^6 distinct lines, which first reads the file for what another
+// window may have added, against the save as it was before it did (kept below as it was), in the
+// same rounds. Machines are noisy: read the ratios. The growth factors have no target: from 10^5
+// to 10^6 lines the data outgrows the processor's caches, and how much that costs depends on
+// what else the machine is running.
 
+#include "bench_support.h"
 #include "denomination_files.h"
 #include "message.h"
 #include "user_locale.h"
@@ -37,11 +40,7 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 // Distinct denominations: every third with a decimal comma. The first lines bring each one in,
 // the rest repeat them in random order.
@@ -66,6 +65,7 @@ struct Figures
     int lines;
     double load;
     double save;
+    double awk; // the dedupe of the same file
 };
 
 Figures measure(int lines)
@@ -80,22 +80,25 @@ Figures measure(int lines)
     for (const std::string &line : text)
         all.insertRow(QString::fromStdString(line), QStringLiteral("0"));
 
-    const int runs = lines >= 1000000 ? 5 : (lines >= 100000 ? 9 : 31);
+    const int runs = lines >= 1000000 ? 5 : (lines >= 100000 ? 15 : 31);
     std::vector<double> loads;
     std::vector<double> saves;
+    std::vector<double> awks;
     ValueList list;
+    // In turns with mawk, so that both meet the same state of the machine.
     for (int run = 0; run < runs; ++run) {
         list.clear();
         const auto start = Clock::now();
         LoadDenominationFile(0, list);
         loads.push_back(secondsSince(start));
+        awks.push_back(bench::mawkDedupeSeconds("rus.dms"));
     }
     for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
         SaveDenominationFile(1, all);
         saves.push_back(secondsSince(start));
     }
-    return {lines, median(loads), median(saves)};
+    return {lines, median(loads), median(saves), median(awks)};
 }
 
 // The save before it kept other windows' additions, as it was: after checking that the file may
@@ -213,20 +216,6 @@ SaveFigures measureSaves(int lines)
     return {lines, median(saves), median(previous)};
 }
 
-double awkSeconds(const char *name)
-{
-    const std::string command = std::string("awk '!seen[tolower($0)]++' ") + name + " >/dev/null";
-    std::vector<double> times;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = Clock::now();
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "bench_files: awk failed\n");
-            std::exit(1);
-        }
-        times.push_back(secondsSince(start));
-    }
-    return median(times);
-}
 } // namespace
 
 int main()
@@ -242,8 +231,6 @@ int main()
     std::vector<Figures> figures;
     for (int lines : {10000, 100000, 1000000})
         figures.push_back(measure(lines));
-    // The file of the last size is still there: awk reads the very same bytes.
-    const double awk = awkSeconds("rus.dms");
     std::vector<SaveFigures> saves;
     for (int lines : {100000, 1000000})
         saves.push_back(measureSaves(lines));
@@ -252,34 +239,30 @@ int main()
         return 1;
     }
 
-    std::printf(
-        "%9s %12s %12s %9s %9s\n", "lines", "load ns/line", "save ns/line", "load ×", "save ×");
+    std::printf("%9s %11s %12s %12s\n", "lines", "load / mawk", "load growth", "save growth");
     for (size_t i = 0; i < figures.size(); ++i) {
         const Figures &f = figures[i];
-        std::printf("%9d %12.1f %12.1f", f.lines, f.load / f.lines * 1e9, f.save / f.lines * 1e9);
+        std::printf("%9d %11.2f", f.lines, f.load / f.awk);
         if (i > 0)
-            std::printf(" %9.2f %9.2f", f.load / figures[i - 1].load, f.save / figures[i - 1].save);
+            std::printf(
+                " %11.2f× %11.2f×", f.load / figures[i - 1].load, f.save / figures[i - 1].save);
         std::printf("\n");
     }
-    const double growth = figures[2].load / figures[1].load;
-    const double ratio = figures[2].load / awk;
-    std::printf("growth of loading from 10^5 to 10^6 lines: %.2f× (target: under 12×) %s\n", growth,
-        growth < 12 ? "met" : "MISSED");
-    std::printf("loading 10^6 lines against awk '!seen[tolower($0)]++': %.2f (target: at most "
-                "0.5) %s\n",
-        ratio, ratio <= 0.5 ? "met" : "MISSED");
+    for (size_t i = 1; i < figures.size(); ++i) {
+        const double ratio = figures[i].load / figures[i].awk;
+        std::printf("loading %d lines against %s on the same file: %.2f (target: at most 0.5) "
+                    "%s\n",
+            figures[i].lines, bench::kDedupe, ratio, ratio <= 0.5 ? "met" : "MISSED");
+    }
 
-    std::printf("\nsaving an unchanged list of distinct lines\n%9s %16s %16s %8s\n", "lines",
-        "save ns/line", "previous ns/line", "ratio");
-    for (const SaveFigures &f : saves)
-        std::printf("%9d %16.1f %16.1f %8.2f\n", f.lines, f.save / f.lines * 1e9,
-            f.previous / f.lines * 1e9, f.save / f.previous);
-    const double saveRatio = saves[1].save / saves[1].previous;
-    const double saveGrowth = saves[1].save / saves[0].save;
-    std::printf("saving 10^6 unchanged lines against the previous save: %.2f (target: at most 1.3) "
-                "%s\n",
-        saveRatio, saveRatio <= 1.3 ? "met" : "MISSED");
-    std::printf("growth of saving from 10^5 to 10^6 lines: %.2f× (target: under 12×) %s\n",
-        saveGrowth, saveGrowth < 12 ? "met" : "MISSED");
+    std::printf("\nsaving an unchanged list of distinct lines\n");
+    for (const SaveFigures &f : saves) {
+        const double ratio = f.save / f.previous;
+        std::printf("saving %d unchanged lines against the previous save: %.2f (target: at most "
+                    "1.3) %s\n",
+            f.lines, ratio, ratio <= 1.3 ? "met" : "MISSED");
+    }
+    std::printf("growth of saving from 10^5 to 10^6 lines: %.2f× (no target)\n",
+        saves[1].save / saves[0].save);
     return 0;
 }

@@ -4,6 +4,7 @@
 //
 //   bench_totals [repetitions]
 
+#include "bench_support.h"
 #include "totals.h"
 #include "value_list.h"
 
@@ -62,11 +63,7 @@ void makeRows(Rows &rows, int size, const QString &directory)
     }
 }
 
-double median(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
+using bench::median;
 
 double timeTotal(const Rows &rows, int repetitions, QString &shown)
 {

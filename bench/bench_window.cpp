@@ -4,12 +4,15 @@
 //             shows one line of text in the window's font (finding and loading a font is most of
 //             what any window with text costs beyond an empty one);
 //   10^6 rows: loading a file of a million denominations into the window and showing its first
-//              frame, against loading the same file into a value list alone.
+//              frame, against loading the same file into a value list alone and against a mawk
+//              dedupe of the same file (first occurrence kept, case ignored), in the same rounds.
 //   start-up on a display: the real program, through its own entry point, on an X server of the
 //             benchmark's own (Xvfb) with a session bus of its own, from process start to its
 //             window's first complete frame, against bench_plain_window (the same widgets in the
 //             same font and nothing else) and against an empty window; OTHER, when given, is
 //             another build of the program measured in the same rounds (before and after).
+//             Then the same with the file of a million denominations, the program and OTHER
+//             against the mawk dedupe of that file and against each other.
 //             The frame is watched from outside the program: the benchmark asks the X server
 //             (DAMAGE extension) to report drawing into each new top-level window, and the
 //             frame is complete when the drawing reported on the mapped window covers all of it.
@@ -18,6 +21,7 @@
 
 #include "Ugeneral.h"
 #include "application.h"
+#include "bench_support.h"
 #include "denomination_files.h"
 #include "form.h"
 #include "message.h"
@@ -53,8 +57,6 @@
 #include <map>
 #include <set>
 
-extern char **environ;
-
 namespace {
 
 long long now()
@@ -64,12 +66,7 @@ long long now()
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::median;
 
 // Calls done once the window's first frame has been painted and flushed: the paint of the
 // top-level comes first in a frame, and a zero timer runs after the rest of that frame.
@@ -440,9 +437,11 @@ private:
     int m_damageEvent = -1;
 };
 
-// The start-up rounds on the benchmark's own display, interleaved; false when the display or a
-// program does not start.
-bool startUpOnDisplay(int rounds, const QString &directory, const char *other)
+// The start-up rounds on the benchmark's own display, interleaved, first with the small lists in
+// directory, then with the million in big (bigRounds) against mawk on the same file; false when
+// the display or a program does not start.
+bool startUpOnDisplay(
+    int rounds, const QString &directory, int bigRounds, const QString &big, const char *other)
 {
     OwnDisplay display;
     if (!display.start()) {
@@ -489,6 +488,39 @@ bool startUpOnDisplay(int rounds, const QString &directory, const char *other)
                     "= %.2f; program / OTHER = %.2f\n",
             other, before / plain, before / empty, program / before);
     }
+
+    // Only the program and OTHER load the file; the plain windows would measure nothing new.
+    programs.erase(programs.begin(), programs.begin() + 2);
+    for (Program &program : programs)
+        program.times.clear();
+    std::vector<double> dedupes;
+    const std::string file = QFile::encodeName(big + QStringLiteral("/rus.dms")).toStdString();
+    for (int i = -1; i < bigRounds; ++i) {
+        for (Program &program : programs) {
+            const double time = display.startUpOnce(program.path, program.argument, big);
+            if (time < 0) {
+                std::fprintf(stderr, "bench_window: %s showed no frame with 10^6 rows\n",
+                    program.path.c_str());
+                return false;
+            }
+            if (i >= 0)
+                program.times.push_back(time);
+        }
+        const double dedupe = bench::mawkDedupeSeconds(file) * 1e9;
+        if (i >= 0)
+            dedupes.push_back(dedupe);
+    }
+    const double dedupe = median(dedupes);
+    const double loaded = median(programs[0].times);
+    std::printf("10^6 rows on a display, process start to the first complete frame, median of %d: "
+                "program / %s on the same file = %.2f\n",
+        bigRounds, bench::kDedupe, loaded / dedupe);
+    if (other) {
+        const double before = median(programs[1].times);
+        std::printf("  same rounds, OTHER: OTHER / mawk = %.2f; program / OTHER = %.2f (target "
+                    "at most 1.00) %s\n",
+            before / dedupe, loaded / before, loaded <= before ? "met" : "MISSED");
+    }
     return true;
 }
 
@@ -522,24 +554,36 @@ int main(int argc, char **argv)
     std::printf("start-up to the first frame, median of %d: main window / window with one line "
                 "of text = %.2f; that window / empty window = %.2f\n",
         rounds, median(window) / median(text), median(text) / median(empty));
-    if (!startUpOnDisplay(rounds, directory.path(), argc >= 3 ? argv[2] : nullptr))
+    QTemporaryDir big;
+    if (!big.isValid())
         return 1;
-
     QByteArray million;
     million.reserve(8 * 1000000);
     for (int i = 1; i <= 1000000; ++i)
         million += QByteArray::number(i) + "\r\n";
-    writeFile(directory.filePath(QStringLiteral("rus.dms")), million);
-    QDir::setCurrent(directory.path());
+    writeFile(big.filePath(QStringLiteral("rus.dms")), million);
+    writeFile(big.filePath(QStringLiteral("ue.dms")), QByteArray("100\r\n20\r\n"));
+    const int bigRounds = std::max(5, rounds / 3);
+    if (!startUpOnDisplay(
+            rounds, directory.path(), bigRounds, big.path(), argc >= 3 ? argv[2] : nullptr))
+        return 1;
+
+    QDir::setCurrent(big.path());
     Application application;
-    const int bigRounds = std::max(1, rounds / 5);
-    std::vector<double> shown, loaded;
+    const std::string file
+        = QFile::encodeName(big.filePath(QStringLiteral("rus.dms"))).toStdString();
+    std::vector<double> shown, loaded, dedupes;
     for (int i = 0; i < bigRounds; ++i) {
         loaded.push_back(loadListOnce());
         shown.push_back(windowOnce());
+        dedupes.push_back(bench::mawkDedupeSeconds(file) * 1e9);
     }
+    const double againstDedupe = median(shown) / median(dedupes);
     std::printf("10^6 rows, median of %d: loaded and shown in the window / loaded into a value "
-                "list = %.2f (target at most 1.50)\n",
-        bigRounds, median(shown) / median(loaded));
+                "list = %.2f (target at most 1.50); loaded into a value list / mawk = %.2f\n",
+        bigRounds, median(shown) / median(loaded), median(loaded) / median(dedupes));
+    std::printf("10^6 rows, median of %d: loaded and shown in the window / %s on the same file "
+                "= %.2f (target at most 0.40) %s\n",
+        bigRounds, bench::kDedupe, againstDedupe, againstDedupe <= 0.4 ? "met" : "MISSED");
     return 0;
 }
