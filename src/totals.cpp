@@ -102,6 +102,54 @@ QString fixedPoint(bool negative, std::uint64_t units, unsigned cents, QChar dec
     return text;
 }
 
+// The exponent of a denomination ("E", an optional sign, digits) at i, moving i past it; 0 where
+// none starts at i.
+std::int64_t readExponent(const QString &text, qsizetype &i)
+{
+    const qsizetype length = text.size();
+    const auto at = [&](qsizetype k) { return k < length ? text.at(k) : QChar(); };
+    std::int64_t exponent = 0;
+    if (at(i) != QLatin1Char('E') && at(i) != QLatin1Char('e'))
+        return exponent;
+    ++i;
+    bool negativeExponent = false;
+    if (at(i) == QLatin1Char('+') || at(i) == QLatin1Char('-')) {
+        negativeExponent = at(i) == QLatin1Char('-');
+        ++i;
+    }
+    // Digits are read only while the exponent is below 500; any further digit is left over and
+    // makes the text invalid.
+    while (exponent < 500 && i < length && isDigit(text.at(i))) {
+        exponent = exponent * 10 + (text.at(i).unicode() - u'0');
+        ++i;
+    }
+    return negativeExponent ? -exponent : exponent;
+}
+
+// The bit pattern of the hexadecimal digits from start to the end of the text: at most 8
+// significant digits, at least one digit.
+qint32 parseHexCount(const QString &text, qsizetype start)
+{
+    const qsizetype length = text.size();
+    if (start == length)
+        throw EConvertError(integerError(text));
+    std::uint32_t pattern = 0;
+    int significant = 0;
+    for (qsizetype k = start; k < length; ++k) {
+        const int digit = hexDigit(text.at(k));
+        if (digit < 0)
+            throw EConvertError(integerError(text));
+        if (significant > 0 || digit != 0)
+            ++significant;
+        if (significant > 8)
+            throw EConvertError(integerError(text));
+        pattern = pattern << 4 | std::uint32_t(digit);
+    }
+    qint32 result;
+    std::memcpy(&result, &pattern, sizeof result);
+    return result;
+}
+
 } // namespace
 
 long double ParseDenomination(const QString &text, QChar decimalSeparator)
@@ -138,23 +186,7 @@ long double ParseDenomination(const QString &text, QChar decimalSeparator)
     if (!consumed)
         throw EConvertError(floatError(text));
 
-    std::int64_t exponent = 0;
-    if (at(i) == QLatin1Char('E') || at(i) == QLatin1Char('e')) {
-        ++i;
-        bool negativeExponent = false;
-        if (at(i) == QLatin1Char('+') || at(i) == QLatin1Char('-')) {
-            negativeExponent = at(i) == QLatin1Char('-');
-            ++i;
-        }
-        // Digits are read only while the exponent is below 500; any further digit is left over
-        // and makes the text invalid below.
-        while (exponent < 500 && i < length && isDigit(text.at(i))) {
-            exponent = exponent * 10 + (text.at(i).unicode() - u'0');
-            ++i;
-        }
-        if (negativeExponent)
-            exponent = -exponent;
-    }
+    const std::int64_t exponent = readExponent(text, i);
 
     while (i < length && text.at(i) == QLatin1Char(' '))
         ++i;
@@ -185,25 +217,8 @@ qint32 ParseCount(const QString &text)
         && (second == QLatin1Char('x') || second == QLatin1Char('X')))
         hexStart = i + 2;
 
-    if (hexStart >= 0) {
-        if (hexStart == length)
-            throw EConvertError(integerError(text));
-        std::uint32_t pattern = 0;
-        int significant = 0;
-        for (qsizetype k = hexStart; k < length; ++k) {
-            const int digit = hexDigit(text.at(k));
-            if (digit < 0)
-                throw EConvertError(integerError(text));
-            if (significant > 0 || digit != 0)
-                ++significant;
-            if (significant > 8)
-                throw EConvertError(integerError(text));
-            pattern = pattern << 4 | std::uint32_t(digit);
-        }
-        qint32 result;
-        std::memcpy(&result, &pattern, sizeof result);
-        return result;
-    }
+    if (hexStart >= 0)
+        return parseHexCount(text, hexStart);
 
     bool negative = false;
     if (first == QLatin1Char('+') || first == QLatin1Char('-')) {

@@ -156,10 +156,10 @@ void RadioGroup::select(int index)
         m_group->setExclusive(true);
     }
     // Tab reaches the selected item only; the others are reached by the mouse and the arrows.
-    QRadioButton *tabStop = button(m_itemIndex < 0 ? 0 : m_itemIndex);
-    for (QRadioButton *item : m_buttons)
-        item->setFocusPolicy(item == tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-    setFocusProxy(tabStop);
+    const int tabStop = m_itemIndex < 0 ? 0 : m_itemIndex;
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setFocusPolicy(int(i) == tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    setFocusProxy(button(tabStop));
 }
 
 void RadioGroup::userSelected(int index)

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -109,7 +110,8 @@ void ValueListEditor::setKeyColumnWidth(int width)
 {
     horizontalHeader()->setDefaultSectionSize(width);
     horizontalHeader()->resizeSection(0, width);
-    updateGeometries();
+    // Also called by the constructor, where this class's own layout is the one meant.
+    updateGeometries(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall)
 }
 
 void ValueListEditor::updateGeometries()
@@ -327,9 +329,9 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
 
 void ValueListEditor::closeCellEditor()
 {
-    const QPointer<ValueCellEditor> editor = m_editor;
+    // Moved out rather than copied: the analyzer loses count of a guard copied and then cleared.
+    const QPointer<ValueCellEditor> editor = std::exchange(m_editor, nullptr);
     const QPersistentModelIndex index = m_editIndex;
-    m_editor = nullptr;
     m_editIndex = QPersistentModelIndex();
     if (!editor)
         return;
