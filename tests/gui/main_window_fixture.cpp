@@ -18,8 +18,6 @@
 #include <QThreadPool>
 
 #ifdef TALLIVO_POSIX_TESTS
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -61,12 +59,7 @@ void MainWindowTest::removeFile(const char *name) const
 void MainWindowTest::handToNobody(const char *name) const
 {
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir->path(QString())).constData(), 0777), 0);
-    if (::geteuid() != 0)
-        return;
-    const passwd *nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
-    const QByteArray file = QFile::encodeName(m_dir->path(QString::fromUtf8(name)));
-    ASSERT_EQ(::chown(file.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    giveToNobody(m_dir->path(QString::fromUtf8(name)));
 }
 
 void MainWindowTest::prepareFork()
@@ -76,12 +69,11 @@ void MainWindowTest::prepareFork()
 
 void MainWindowTest::becomeNobodyInChild()
 {
-    if (::geteuid() != 0)
-        return;
-    const passwd *nobody = ::getpwnam("nobody");
-    if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
-        || ::setuid(nobody->pw_uid) != 0 || ::setuid(0) == 0)
+    try {
+        dropPrivileges();
+    } catch (const ChildSetupError &) {
         ::_exit(99);
+    }
 }
 #endif
 
@@ -138,10 +130,7 @@ bool MainWindowTest::gridHasFocus() const
 
 std::string MainWindowTest::rows() const
 {
-    QStringList out;
-    for (int row = 1; row < grid()->rowCount(); ++row)
-        out << grid()->cell(0, row) + QLatin1Char('=') + grid()->cell(1, row);
-    return out.join(QLatin1Char('|')).toStdString();
+    return ::rows(grid()->strings());
 }
 
 void MainWindowTest::selectRow(int row)

@@ -1,3 +1,4 @@
+#include "test_support.h"
 #include "value_list.h"
 #include "value_list_model.h"
 
@@ -68,31 +69,10 @@ private:
     QItemSelectionModel m_current {&model};
 };
 
-// "k=v" per entry; a text that holds several "=" goes through the keyed write as a file line does.
-void fill(ValueList &list, const std::vector<const char *> &lines)
-{
-    for (const char *line : lines) {
-        const QString text = QString::fromUtf8(line);
-        const qsizetype equals = text.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            list.insertRow(text, QString());
-        else
-            list.insertRow(text.left(equals), text.mid(equals + 1));
-    }
-}
-
 // The same lines through the model, as one reset.
 void fill(CheckedModel &checked, const std::vector<const char *> &lines)
 {
     checked.model.resetRows([&](ValueList &list) { fill(list, lines); });
-}
-
-std::string rows(const ValueList &list)
-{
-    QStringList out;
-    for (int row = 1; row < list.rowCount(); ++row)
-        out << list.key(row) + QLatin1Char('=') + list.value(row);
-    return out.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(ValueList, EmptyListShowsOneBlankRow)

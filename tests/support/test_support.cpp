@@ -1,0 +1,122 @@
+#include "test_support.h"
+
+#include "value_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLatin1Char>
+#include <QStringList>
+
+#ifdef TALLIVO_POSIX_TESTS
+#include <cerrno>
+#include <cstring>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+std::string rows(const ValueList &list)
+{
+    QStringList out;
+    for (int row = 1; row < list.rowCount(); ++row)
+        out << list.key(row) + QLatin1Char('=') + list.value(row);
+    return out.join(QLatin1Char('|')).toStdString();
+}
+
+void fill(ValueList &list, const std::vector<const char *> &lines)
+{
+    for (const char *line : lines) {
+        const QString text = QString::fromUtf8(line);
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            list.insertRow(text, QString());
+        else
+            list.insertRow(text.left(equals), text.mid(equals + 1));
+    }
+}
+
+void fill(ValueList &list, const std::vector<DenominationRow> &rows)
+{
+    for (const DenominationRow &row : rows)
+        list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count));
+}
+
+TemporaryCurrentDirectory::TemporaryCurrentDirectory()
+    : m_saved(QDir::currentPath())
+{
+    m_valid = m_dir.isValid() && QDir::setCurrent(m_dir.path());
+}
+
+TemporaryCurrentDirectory::~TemporaryCurrentDirectory()
+{
+    restore();
+}
+
+bool TemporaryCurrentDirectory::restore()
+{
+    if (m_restored)
+        return true;
+    m_restored = true;
+    return QDir::setCurrent(m_saved);
+}
+
+void TemporaryCurrentDirectory::write(const QString &name, const QByteArray &bytes) const
+{
+    QFile file(path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray TemporaryCurrentDirectory::read(const QString &name) const
+{
+    QFile file(path(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+#ifdef TALLIVO_POSIX_TESTS
+std::string errorText(const char *what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+UserIds nobodyIds()
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        throw ChildSetupError("there is no user nobody to run as");
+    return {nobody->pw_uid, nobody->pw_gid};
+}
+
+void dropPrivileges()
+{
+    if (::geteuid() != 0)
+        return;
+    const auto [uid, gid] = nobodyIds();
+    if (::setgroups(0, nullptr) != 0)
+        throw ChildSetupError(errorText("setgroups"));
+    if (::setgid(gid) != 0)
+        throw ChildSetupError(errorText("setgid"));
+    if (::setuid(uid) != 0)
+        throw ChildSetupError(errorText("setuid"));
+    if (::getuid() != uid || ::geteuid() != uid || ::setuid(0) == 0)
+        throw ChildSetupError("privileges were not dropped");
+}
+
+void giveToNobody(const QString &path)
+{
+    if (::geteuid() != 0)
+        return;
+    UserIds nobody {};
+    try {
+        nobody = nobodyIds();
+    } catch (const ChildSetupError &e) {
+        FAIL() << e.what();
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody.user, nobody.group), 0);
+}
+#endif
