@@ -102,6 +102,17 @@ void MainWindowTest::showWindow()
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
 }
 
+void MainWindowTest::showWindowWith(const std::vector<const char *> &denominations, QChar separator)
+{
+    QByteArray file;
+    for (const char *denomination : denominations)
+        file += QByteArray(denomination) + "\r\n";
+    writeFile("rus.dms", file);
+    createWindow();
+    setDecimalSeparator(separator);
+    showWindow();
+}
+
 ValueListEditor *MainWindowTest::grid() const
 {
     return m_form->findChild<ValueListEditor *>(QStringLiteral("ListMoney"));

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QChar>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Application;
 class InputBox;
@@ -55,6 +57,10 @@ protected:
     // Builds the window, and shows it and waits until it is on screen.
     void createWindow();
     void showWindow();
+    // Starts the window over rus.dms holding the denominations, a line each, with that decimal
+    // separator.
+    void showWindowWith(
+        const std::vector<const char *> &denominations, QChar separator = QLatin1Char(','));
 
     ValueListEditor *grid() const;
     RadioGroup *money() const;

@@ -39,12 +39,10 @@ protected:
     // The rows' denominations as rus.dms, loaded at start, then their counts typed.
     void enter(const std::vector<Row> &rows)
     {
-        QByteArray file;
+        std::vector<const char *> denominations;
         for (const Row &row : rows)
-            file += QByteArray(row.denomination) + "\r\n";
-        writeFile("rus.dms", file);
-        createWindow();
-        showWindow();
+            denominations.push_back(row.denomination);
+        showWindowWith(denominations);
         for (size_t i = 0; i < rows.size(); ++i) {
             if (QByteArray(rows[i].count) != "0")
                 typeCount(int(i) + 1, QString::fromUtf8(rows[i].count));
