@@ -9,8 +9,10 @@
 #include "value_list_editor.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QRadioButton>
 #include <QStringList>
@@ -195,3 +197,15 @@ void MainWindowTest::addDenomination(const QString &text)
     // The closed box gives the activation back; the next click needs it.
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
 }
+
+#ifdef TALLIVO_QT_PRINT_DIALOG
+void choosePrintToFile(QPrintDialog *print, const QString &pdf)
+{
+    auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers"));
+    auto *fileName = print->findChild<QLineEdit *>(QStringLiteral("filename"));
+    ASSERT_NE(printers, nullptr);
+    ASSERT_NE(fileName, nullptr);
+    printers->setCurrentIndex(printers->count() - 1);
+    fileName->setText(pdf);
+}
+#endif

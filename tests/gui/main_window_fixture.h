@@ -15,6 +15,7 @@
 
 class Application;
 class InputBox;
+class QPrintDialog;
 class QProcess;
 class QLineEdit;
 class RadioGroup;
@@ -90,3 +91,9 @@ protected:
     std::unique_ptr<Application> m_application;
     std::unique_ptr<TGeneralForm> m_form;
 };
+
+#ifdef TALLIVO_QT_PRINT_DIALOG
+// Sets Qt's print dialog to print into the file: its own file output, the last printer entry,
+// with the file name typed in. The dialog is left open.
+void choosePrintToFile(QPrintDialog *print, const QString &pdf);
+#endif

@@ -8,10 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -257,13 +255,7 @@ TEST_F(CountSheetWindow, PrintsToAPdfFileThroughTheDialog)
             buttons << button->text();
         EXPECT_TRUE(buttons.contains(QStringLiteral("Отмена"))) << buttons.join(' ').toStdString();
         EXPECT_FALSE(buttons.contains(QStringLiteral("Cancel")));
-        // The dialog's own file output: its last printer entry, with the file name typed in.
-        auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers"));
-        auto *fileName = print->findChild<QLineEdit *>(QStringLiteral("filename"));
-        ASSERT_NE(printers, nullptr);
-        ASSERT_NE(fileName, nullptr);
-        printers->setCurrentIndex(printers->count() - 1);
-        fileName->setText(pdf);
+        ASSERT_NO_FATAL_FAILURE(choosePrintToFile(print, pdf));
         print->accept();
     });
     pressOnFocus(Qt::Key_P, Qt::ControlModifier);
