@@ -4,40 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QStringList>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The model under Qt's own checks for as long as it lives: a wrong begin/end pair, a change
-// left unannounced or an index out of range fails the test that made it.
+// The model under Qt's own checks for as long as it lives.
 class CheckedModel
 {
 public:
-    CheckedModel()
-    {
-        sink = &m_problems;
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (type != QtDebugMsg && qstrcmp(context.category, "qt.modeltest") == 0)
-                    sink->append(message);
-            });
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            &model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    }
-    ~CheckedModel()
-    {
-        m_tester.reset();
-        qInstallMessageHandler(m_previous);
-        sink = nullptr;
-        EXPECT_TRUE(m_problems.isEmpty()) << m_problems.join(QLatin1Char('\n')).toStdString();
-    }
+    CheckedModel() = default;
     CheckedModel(const CheckedModel &) = delete;
     CheckedModel &operator=(const CheckedModel &) = delete;
 
@@ -62,10 +42,7 @@ public:
     ValueListModel model;
 
 private:
-    static inline QStringList *sink = nullptr;
-    QStringList m_problems;
-    QtMessageHandler m_previous = nullptr;
-    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    ModelTesterChecks m_checks {&model};
     QItemSelectionModel m_current {&model};
 };
 

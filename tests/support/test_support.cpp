@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QLatin1Char>
@@ -42,6 +43,26 @@ void fill(ValueList &list, const std::vector<DenominationRow> &rows)
 {
     for (const DenominationRow &row : rows)
         list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count));
+}
+
+ModelTesterChecks::ModelTesterChecks(QAbstractItemModel *model)
+{
+    sink = &m_problems;
+    m_previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (type != QtDebugMsg && qstrcmp(context.category, "qt.modeltest") == 0)
+                sink->append(message);
+        });
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        model, QAbstractItemModelTester::FailureReportingMode::Warning);
+}
+
+ModelTesterChecks::~ModelTesterChecks()
+{
+    m_tester.reset();
+    qInstallMessageHandler(m_previous);
+    sink = nullptr;
+    EXPECT_TRUE(m_problems.isEmpty()) << m_problems.join(QLatin1Char('\n')).toStdString();
 }
 
 TemporaryCurrentDirectory::TemporaryCurrentDirectory()

@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@
 #include <sys/types.h>
 #endif
 
+class QAbstractItemModel;
+class QAbstractItemModelTester;
 class ValueList;
 
 // The list as "key=value" per row, rows joined by "|"; a list without entries reads "=".
@@ -28,6 +33,23 @@ struct DenominationRow
 };
 // Rows are added as the list's own entry paths add them, so a denomination holding "=" is split.
 void fill(ValueList &list, const std::vector<DenominationRow> &rows);
+
+// Qt's own checks on a model for as long as this lives: a wrong begin/end pair, a change left
+// unannounced or an index out of range fails the test that made it. Must end before the model.
+class ModelTesterChecks
+{
+public:
+    explicit ModelTesterChecks(QAbstractItemModel *model);
+    ~ModelTesterChecks();
+    ModelTesterChecks(const ModelTesterChecks &) = delete;
+    ModelTesterChecks &operator=(const ModelTesterChecks &) = delete;
+
+private:
+    static inline QStringList *sink = nullptr;
+    QStringList m_problems;
+    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
 
 // The test's own temporary directory as the current directory, restored afterwards.
 class TemporaryCurrentDirectory
