@@ -71,11 +71,8 @@ void MainWindowTest::prepareFork()
 
 void MainWindowTest::becomeNobodyInChild()
 {
-    try {
-        dropPrivileges();
-    } catch (const ChildSetupError &) {
+    if (becomeNobody())
         ::_exit(99);
-    }
 }
 #endif
 

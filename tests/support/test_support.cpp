@@ -105,39 +105,60 @@ std::string errorText(const char *what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+namespace {
+constexpr char kNoNobody[] = "there is no user nobody to run as";
+constexpr char kNotDropped[] = "privileges were not dropped";
+
+const passwd *findNobody()
+{
+    return ::getpwnam("nobody");
+}
+} // namespace
+
 UserIds nobodyIds()
 {
-    const passwd *nobody = ::getpwnam("nobody");
+    const passwd *nobody = findNobody();
     if (!nobody)
-        throw ChildSetupError("there is no user nobody to run as");
+        throw ChildSetupError(kNoNobody);
     return {nobody->pw_uid, nobody->pw_gid};
+}
+
+const char *becomeNobody()
+{
+    if (::geteuid() != 0)
+        return nullptr;
+    const passwd *nobody = findNobody();
+    if (!nobody)
+        return kNoNobody;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    if (::setgroups(0, nullptr) != 0)
+        return "setgroups";
+    if (::setgid(gid) != 0)
+        return "setgid";
+    if (::setuid(uid) != 0)
+        return "setuid";
+    if (::getuid() != uid || ::geteuid() != uid || ::setuid(0) == 0)
+        return kNotDropped;
+    return nullptr;
 }
 
 void dropPrivileges()
 {
-    if (::geteuid() != 0)
+    const char *failed = becomeNobody();
+    if (!failed)
         return;
-    const auto [uid, gid] = nobodyIds();
-    if (::setgroups(0, nullptr) != 0)
-        throw ChildSetupError(errorText("setgroups"));
-    if (::setgid(gid) != 0)
-        throw ChildSetupError(errorText("setgid"));
-    if (::setuid(uid) != 0)
-        throw ChildSetupError(errorText("setuid"));
-    if (::getuid() != uid || ::geteuid() != uid || ::setuid(0) == 0)
-        throw ChildSetupError("privileges were not dropped");
+    if (failed == kNoNobody || failed == kNotDropped)
+        throw ChildSetupError(failed);
+    throw ChildSetupError(errorText(failed));
 }
 
 void giveToNobody(const QString &path)
 {
     if (::geteuid() != 0)
         return;
-    UserIds nobody {};
-    try {
-        nobody = nobodyIds();
-    } catch (const ChildSetupError &e) {
-        FAIL() << e.what();
-    }
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody.user, nobody.group), 0);
+    const passwd *nobody = findNobody();
+    ASSERT_NE(nobody, nullptr) << kNoNobody;
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
 }
 #endif

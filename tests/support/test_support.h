@@ -97,6 +97,10 @@ UserIds nobodyIds();
 // In a child: from root, becomes the user nobody for good (throws when that fails). A process
 // that is not root has no privileges to drop and stays as it is.
 void dropPrivileges();
+// The same without exceptions or allocations, for a child that QProcess starts, which shares the
+// parent's memory until it runs the program: nullptr, or the step that failed, errno telling why
+// where the step sets it.
+const char *becomeNobody();
 
 // Makes nobody the owner of the path, so that a child that runs as nobody may change it; fails the
 // test when it cannot. A test that does not run as root stays the owner.
