@@ -18,9 +18,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -28,11 +26,6 @@
 #include <unistd.h>
 
 namespace {
-std::string errorText(const char *what)
-{
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
 void writeProcFile(const char *name, const std::string &text)
 {
     std::ofstream out(name);
@@ -62,15 +55,13 @@ void writeAll(int fd, const std::string &text)
 void FilesTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    m_savedDirectory = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
     setMessageHandler([this](const QString &text) { m_messages << text; });
 }
 
 void FilesTest::TearDown()
 {
     setMessageHandler(nullptr);
-    EXPECT_TRUE(QDir::setCurrent(m_savedDirectory));
+    EXPECT_TRUE(m_dir.restore());
 #ifdef TALLIVO_POSIX_TESTS
     // A case may leave files that only their owner's mode bits protect; let the clean-up through.
     ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
@@ -79,7 +70,7 @@ void FilesTest::TearDown()
 
 QString FilesTest::path(const char *name) const
 {
-    return m_dir.filePath(QString::fromUtf8(name));
+    return m_dir.path(QString::fromUtf8(name));
 }
 
 void FilesTest::writeFile(const char *name, const std::string &bytes) const
@@ -104,14 +95,6 @@ void FilesTest::openDirectoryToOthers() const
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
 }
 #endif
-
-std::string rows(const ValueList &list)
-{
-    QStringList out;
-    for (int row = 1; row < list.rowCount(); ++row)
-        out << list.key(row) + QLatin1Char('=') + list.value(row);
-    return out.join(QLatin1Char('|')).toStdString();
-}
 
 void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys)
 {
@@ -258,29 +241,6 @@ ChildResult runInChild(const std::function<std::string()> &body, int deadlineSec
     if (WEXITSTATUS(status) != 0)
         return {false, "the child failed: " + text};
     return {true, text};
-}
-
-UserIds nobodyIds()
-{
-    const passwd *nobody = ::getpwnam("nobody");
-    if (!nobody)
-        throw ChildSetupError("there is no user nobody to run as");
-    return {nobody->pw_uid, nobody->pw_gid};
-}
-
-void dropPrivileges()
-{
-    if (::geteuid() != 0)
-        return;
-    const auto [uid, gid] = nobodyIds();
-    if (::setgroups(0, nullptr) != 0)
-        throw ChildSetupError(errorText("setgroups"));
-    if (::setgid(gid) != 0)
-        throw ChildSetupError(errorText("setgid"));
-    if (::setuid(uid) != 0)
-        throw ChildSetupError(errorText("setuid"));
-    if (::getuid() != uid || ::geteuid() != uid || ::setuid(0) == 0)
-        throw ChildSetupError("privileges were not dropped");
 }
 
 void mountPrivateTmpfs(const QString &dir, const char *size)

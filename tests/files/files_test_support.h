@@ -1,17 +1,15 @@
 #pragma once
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 class ValueList;
 
@@ -37,15 +35,10 @@ protected:
     void openDirectoryToOthers() const;
 #endif
 
-    QTemporaryDir m_dir;
+    TemporaryCurrentDirectory m_dir;
     QStringList m_messages;
-
-private:
-    QString m_savedDirectory;
 };
 
-// The list as "key=value" per row, rows joined by "|"; a list without entries reads "=".
-std::string rows(const ValueList &list);
 // Entries with the given keys, in order, each through the keyed write with the value "0".
 void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys);
 // Rows keyed prefix + number, added as one batch, and the bytes a save of them writes.
@@ -68,12 +61,6 @@ std::string oldContent();
 std::string fileState(const std::string &bytes, const std::string &old, const std::string &fresh);
 
 #ifdef TALLIVO_POSIX_TESTS
-// Thrown inside a child process when it cannot set up what the case needs; the test fails.
-struct ChildSetupError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
 struct ChildResult
 {
     bool ok = false; // the body returned; otherwise text says what went wrong
@@ -84,17 +71,6 @@ struct ChildResult
 // crashes or outlives the deadline is a failure, with the reason in text.
 ChildResult runInChild(const std::function<std::string()> &body, int deadlineSeconds = 30);
 
-// The user nobody's user and group (throws ChildSetupError when there is no such user).
-struct UserIds
-{
-    uid_t user;
-    gid_t group;
-};
-UserIds nobodyIds();
-
-// In a child: from root, becomes the user nobody for good (throws when that fails). A process
-// that is not root has no privileges to drop and stays as it is.
-void dropPrivileges();
 // In a child: a private mount namespace with a tmpfs of the given size on dir (throws when that
 // cannot be made).
 void mountPrivateTmpfs(const QString &dir, const char *size);

@@ -9,8 +9,10 @@
 #include "value_list_editor.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QRadioButton>
 #include <QStringList>
@@ -18,8 +20,6 @@
 #include <QThreadPool>
 
 #ifdef TALLIVO_POSIX_TESTS
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -61,12 +61,7 @@ void MainWindowTest::removeFile(const char *name) const
 void MainWindowTest::handToNobody(const char *name) const
 {
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir->path(QString())).constData(), 0777), 0);
-    if (::geteuid() != 0)
-        return;
-    const passwd *nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
-    const QByteArray file = QFile::encodeName(m_dir->path(QString::fromUtf8(name)));
-    ASSERT_EQ(::chown(file.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    giveToNobody(m_dir->path(QString::fromUtf8(name)));
 }
 
 void MainWindowTest::prepareFork()
@@ -76,11 +71,7 @@ void MainWindowTest::prepareFork()
 
 void MainWindowTest::becomeNobodyInChild()
 {
-    if (::geteuid() != 0)
-        return;
-    const passwd *nobody = ::getpwnam("nobody");
-    if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
-        || ::setuid(nobody->pw_uid) != 0 || ::setuid(0) == 0)
+    if (becomeNobody())
         ::_exit(99);
 }
 #endif
@@ -108,6 +99,17 @@ void MainWindowTest::showWindow()
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     m_form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void MainWindowTest::showWindowWith(const std::vector<const char *> &denominations, QChar separator)
+{
+    QByteArray file;
+    for (const char *denomination : denominations)
+        file += QByteArray(denomination) + "\r\n";
+    writeFile("rus.dms", file);
+    createWindow();
+    setDecimalSeparator(separator);
+    showWindow();
 }
 
 ValueListEditor *MainWindowTest::grid() const
@@ -138,10 +140,7 @@ bool MainWindowTest::gridHasFocus() const
 
 std::string MainWindowTest::rows() const
 {
-    QStringList out;
-    for (int row = 1; row < grid()->rowCount(); ++row)
-        out << grid()->cell(0, row) + QLatin1Char('=') + grid()->cell(1, row);
-    return out.join(QLatin1Char('|')).toStdString();
+    return ::rows(grid()->strings());
 }
 
 void MainWindowTest::selectRow(int row)
@@ -195,3 +194,15 @@ void MainWindowTest::addDenomination(const QString &text)
     // The closed box gives the activation back; the next click needs it.
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
 }
+
+#ifdef TALLIVO_QT_PRINT_DIALOG
+void choosePrintToFile(QPrintDialog *print, const QString &pdf)
+{
+    auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers"));
+    auto *fileName = print->findChild<QLineEdit *>(QStringLiteral("filename"));
+    ASSERT_NE(printers, nullptr);
+    ASSERT_NE(fileName, nullptr);
+    printers->setCurrentIndex(printers->count() - 1);
+    fileName->setText(pdf);
+}
+#endif

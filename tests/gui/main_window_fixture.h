@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QChar>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Application;
 class InputBox;
+class QPrintDialog;
 class QProcess;
 class QLineEdit;
 class RadioGroup;
@@ -55,6 +58,10 @@ protected:
     // Builds the window, and shows it and waits until it is on screen.
     void createWindow();
     void showWindow();
+    // Starts the window over rus.dms holding the denominations, a line each, with that decimal
+    // separator.
+    void showWindowWith(
+        const std::vector<const char *> &denominations, QChar separator = QLatin1Char(','));
 
     ValueListEditor *grid() const;
     RadioGroup *money() const;
@@ -84,3 +91,9 @@ protected:
     std::unique_ptr<Application> m_application;
     std::unique_ptr<TGeneralForm> m_form;
 };
+
+#ifdef TALLIVO_QT_PRINT_DIALOG
+// Sets Qt's print dialog to print into the file: its own file output, the last printer entry,
+// with the file name typed in. The dialog is left open.
+void choosePrintToFile(QPrintDialog *print, const QString &pdf);
+#endif

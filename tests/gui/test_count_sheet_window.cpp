@@ -8,10 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -39,12 +37,10 @@ protected:
     // The rows' denominations as rus.dms, loaded at start, then their counts typed.
     void enter(const std::vector<Row> &rows)
     {
-        QByteArray file;
+        std::vector<const char *> denominations;
         for (const Row &row : rows)
-            file += QByteArray(row.denomination) + "\r\n";
-        writeFile("rus.dms", file);
-        createWindow();
-        showWindow();
+            denominations.push_back(row.denomination);
+        showWindowWith(denominations);
         for (size_t i = 0; i < rows.size(); ++i) {
             if (QByteArray(rows[i].count) != "0")
                 typeCount(int(i) + 1, QString::fromUtf8(rows[i].count));
@@ -259,13 +255,7 @@ TEST_F(CountSheetWindow, PrintsToAPdfFileThroughTheDialog)
             buttons << button->text();
         EXPECT_TRUE(buttons.contains(QStringLiteral("Отмена"))) << buttons.join(' ').toStdString();
         EXPECT_FALSE(buttons.contains(QStringLiteral("Cancel")));
-        // The dialog's own file output: its last printer entry, with the file name typed in.
-        auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers"));
-        auto *fileName = print->findChild<QLineEdit *>(QStringLiteral("filename"));
-        ASSERT_NE(printers, nullptr);
-        ASSERT_NE(fileName, nullptr);
-        printers->setCurrentIndex(printers->count() - 1);
-        fileName->setText(pdf);
+        ASSERT_NO_FATAL_FAILURE(choosePrintToFile(print, pdf));
         print->accept();
     });
     pressOnFocus(Qt::Key_P, Qt::ControlModifier);

@@ -72,15 +72,12 @@ protected:
     // through Add, then the counts through the cell editor; the grid must then hold the rows.
     void enter(QChar separator, const std::vector<Row> &list)
     {
-        QByteArray file;
+        std::vector<const char *> denominations;
         for (const Row &row : list) {
             if (!row.added)
-                file += QByteArray(row.denomination) + "\r\n";
+                denominations.push_back(row.denomination);
         }
-        writeFile("rus.dms", file);
-        createWindow();
-        setDecimalSeparator(separator);
-        showWindow();
+        showWindowWith(denominations, separator);
         for (const Row &row : list) {
             if (row.added)
                 addDenomination(QString::fromUtf8(row.denomination));

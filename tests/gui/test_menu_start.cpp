@@ -160,15 +160,7 @@ protected:
     }
 
     // Hands the home folder to nobody, so that only what a case locks is out of its reach.
-    void giveHomeToNobody()
-    {
-        if (::geteuid() != 0)
-            return;
-        const passwd *nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
-        ASSERT_EQ(
-            ::chown(QFile::encodeName(m_home).constData(), nobody->pw_uid, nobody->pw_gid), 0);
-    }
+    void giveHomeToNobody() { giveToNobody(m_home); }
 
     // Every file in the tree below a directory, as "relative path" entries, sorted.
     static QStringList filesBelow(const QString &root)

@@ -5,10 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QPrintDialog>
 #include <QTest>
 
@@ -53,12 +51,7 @@ protected:
         answers.add([&](QWidget *dialog) {
             auto *print = qobject_cast<QPrintDialog *>(dialog);
             ASSERT_NE(print, nullptr) << "the dialog is no print dialog";
-            auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers"));
-            auto *fileName = print->findChild<QLineEdit *>(QStringLiteral("filename"));
-            ASSERT_NE(printers, nullptr);
-            ASSERT_NE(fileName, nullptr);
-            printers->setCurrentIndex(printers->count() - 1);
-            fileName->setText(pdf);
+            ASSERT_NO_FATAL_FAILURE(choosePrintToFile(print, pdf));
             print->accept();
             ASSERT_FALSE(print->isVisible()) << "the dialog refused the file name";
             if (meanwhile)
@@ -97,12 +90,7 @@ TEST_F(PrintFailure, CancelledDialogPrintsNothingAndSaysNothing)
         answers.add([&](QWidget *dialog) {
             auto *print = qobject_cast<QPrintDialog *>(dialog);
             ASSERT_NE(print, nullptr) << "the dialog is no print dialog";
-            auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers"));
-            auto *fileName = print->findChild<QLineEdit *>(QStringLiteral("filename"));
-            ASSERT_NE(printers, nullptr);
-            ASSERT_NE(fileName, nullptr);
-            printers->setCurrentIndex(printers->count() - 1);
-            fileName->setText(pdf);
+            ASSERT_NO_FATAL_FAILURE(choosePrintToFile(print, pdf));
             print->reject();
         });
         printCommand();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -160,19 +159,11 @@ void aBecomesFive(QChar &key)
 
 TEST(ValueListModelTest, PassesTheModelTesterThroughEveryListChange)
 {
-    QStringList problems;
-    static QStringList *sink = nullptr;
-    sink = &problems;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-            if (type != QtDebugMsg && qstrcmp(context.category, "qt.modeltest") == 0)
-                sink->append(message);
-        });
 
     ValueListEditor grid;
     const ValueList &list = grid.strings();
     QAbstractItemModel *model = grid.model();
-    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    ModelTesterChecks checks(model);
 
     // Every cell of the model against the list, with the list's row numbering one ahead.
     const auto mirrorsList = [&](const char *step) {
@@ -224,9 +215,6 @@ TEST(ValueListModelTest, PassesTheModelTesterThroughEveryListChange)
     EXPECT_EQ(headers.count(), 1);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Номинал"));
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Кол-во,шт"));
-
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ValueListEditorTest, StartsWithDefaultTitlesAndTheValueCellOfRowOneCurrent)

@@ -120,32 +120,6 @@ BoxSeen describeMessageBox(QWidget *dialog)
     return seen;
 }
 
-TemporaryCurrentDirectory::TemporaryCurrentDirectory()
-    : m_saved(QDir::currentPath())
-{
-    m_valid = m_dir.isValid() && QDir::setCurrent(m_dir.path());
-}
-
-TemporaryCurrentDirectory::~TemporaryCurrentDirectory()
-{
-    QDir::setCurrent(m_saved);
-}
-
-void TemporaryCurrentDirectory::write(const QString &name, const QByteArray &bytes) const
-{
-    QFile file(path(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray TemporaryCurrentDirectory::read(const QString &name) const
-{
-    QFile file(path(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
 #ifdef TALLIVO_POSIX_TESTS
 OpenCounter::OpenCounter(const QString &directory, const QString &fileName)
     : m_name(QFile::encodeName(fileName))

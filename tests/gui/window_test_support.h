@@ -1,12 +1,13 @@
 #pragma once
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <deque>
 #include <functional>
@@ -65,24 +66,6 @@ private:
 
 // Reads a message box's contents; fails the test when the widget is none.
 BoxSeen describeMessageBox(QWidget *dialog);
-
-// The test's own temporary directory as the current directory, restored afterwards.
-class TemporaryCurrentDirectory
-{
-public:
-    TemporaryCurrentDirectory();
-    ~TemporaryCurrentDirectory();
-
-    bool isValid() const { return m_valid; }
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-    void write(const QString &name, const QByteArray &bytes) const;
-    QByteArray read(const QString &name) const;
-
-private:
-    QTemporaryDir m_dir;
-    QString m_saved;
-    bool m_valid = false;
-};
 
 #ifdef TALLIVO_POSIX_TESTS
 // Counts the opens of a file in a directory, as the kernel reports them.

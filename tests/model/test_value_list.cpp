@@ -1,42 +1,23 @@
+#include "test_support.h"
 #include "value_list.h"
 #include "value_list_model.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QStringList>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The model under Qt's own checks for as long as it lives: a wrong begin/end pair, a change
-// left unannounced or an index out of range fails the test that made it.
+// The model under Qt's own checks for as long as it lives.
 class CheckedModel
 {
 public:
-    CheckedModel()
-    {
-        sink = &m_problems;
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (type != QtDebugMsg && qstrcmp(context.category, "qt.modeltest") == 0)
-                    sink->append(message);
-            });
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            &model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    }
-    ~CheckedModel()
-    {
-        m_tester.reset();
-        qInstallMessageHandler(m_previous);
-        sink = nullptr;
-        EXPECT_TRUE(m_problems.isEmpty()) << m_problems.join(QLatin1Char('\n')).toStdString();
-    }
+    CheckedModel() = default;
     CheckedModel(const CheckedModel &) = delete;
     CheckedModel &operator=(const CheckedModel &) = delete;
 
@@ -61,38 +42,14 @@ public:
     ValueListModel model;
 
 private:
-    static inline QStringList *sink = nullptr;
-    QStringList m_problems;
-    QtMessageHandler m_previous = nullptr;
-    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    ModelTesterChecks m_checks {&model};
     QItemSelectionModel m_current {&model};
 };
-
-// "k=v" per entry; a text that holds several "=" goes through the keyed write as a file line does.
-void fill(ValueList &list, const std::vector<const char *> &lines)
-{
-    for (const char *line : lines) {
-        const QString text = QString::fromUtf8(line);
-        const qsizetype equals = text.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            list.insertRow(text, QString());
-        else
-            list.insertRow(text.left(equals), text.mid(equals + 1));
-    }
-}
 
 // The same lines through the model, as one reset.
 void fill(CheckedModel &checked, const std::vector<const char *> &lines)
 {
     checked.model.resetRows([&](ValueList &list) { fill(list, lines); });
-}
-
-std::string rows(const ValueList &list)
-{
-    QStringList out;
-    for (int row = 1; row < list.rowCount(); ++row)
-        out << list.key(row) + QLatin1Char('=') + list.value(row);
-    return out.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(ValueList, EmptyListShowsOneBlankRow)

@@ -1,4 +1,5 @@
 #include "exceptions.h"
+#include "test_support.h"
 #include "totals.h"
 #include "value_list.h"
 
@@ -9,18 +10,7 @@
 
 namespace {
 
-struct Row
-{
-    const char *denomination;
-    const char *count;
-};
-
-// Rows are added as the list's own entry paths add them, so a denomination holding "=" is split.
-void fill(ValueList &list, const std::vector<Row> &rows)
-{
-    for (const Row &row : rows)
-        list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count));
-}
+using Row = DenominationRow;
 
 QString shownTotal(const std::vector<Row> &rows, QChar separator)
 {

@@ -1,5 +1,6 @@
 #include "count_sheet.h"
 #include "exceptions.h"
+#include "test_support.h"
 #include "value_list.h"
 
 #include <gtest/gtest.h>
@@ -9,22 +10,16 @@
 
 namespace {
 
-struct Row
-{
-    const char *denomination;
-    const char *count;
-};
+using Row = DenominationRow;
 
 const QString kDate = QStringLiteral("19.12.2026 07:30");
 const QString kRuble = QStringLiteral("рубль");
 
-// Rows are added as the list's own entry paths add them, so a denomination holding "=" is split.
 CountSheet sheetOf(const std::vector<Row> &rows, QChar separator = QLatin1Char(','),
     const QString &currency = kRuble)
 {
     ValueList list;
-    for (const Row &row : rows)
-        list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count));
+    fill(list, rows);
     return buildCountSheet(list, currency, kDate, separator);
 }
 
