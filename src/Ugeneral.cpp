@@ -35,8 +35,6 @@
 
 #include <optional>
 
-TGeneralForm *GeneralForm = nullptr;
-
 namespace {
 // The window's size with its frame, as the form description gives it.
 constexpr QSize kOuterSize(282, 394);
