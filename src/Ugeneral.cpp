@@ -90,7 +90,7 @@ TGeneralForm::TGeneralForm(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_ui->ListMoney->setKeyColumnWidth(150);
-    // The description's one line "=": an entry whose key and value are both empty.
+    // The list starts with one line "=": an entry whose key and value are both empty.
     m_ui->ListMoney->insertRow(QString(), QString());
 
     connect(
