@@ -35,8 +35,6 @@
 
 #include <optional>
 
-TGeneralForm *GeneralForm = nullptr;
-
 namespace {
 // The window's size with its frame, as the form description gives it.
 constexpr QSize kOuterSize(282, 394);
@@ -92,7 +90,7 @@ TGeneralForm::TGeneralForm(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_ui->ListMoney->setKeyColumnWidth(150);
-    // The description's one line "=": an entry whose key and value are both empty.
+    // The list starts with one line "=": an entry whose key and value are both empty.
     m_ui->ListMoney->insertRow(QString(), QString());
 
     connect(

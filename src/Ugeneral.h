@@ -76,5 +76,3 @@ private:
     // The window system may tell the frame's size only after the window is mapped.
     bool m_framePending = false;
 };
-
-extern TGeneralForm *GeneralForm;

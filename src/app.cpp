@@ -109,10 +109,8 @@ int main(int argc, char *argv[])
         const auto form = std::make_unique<TGeneralForm>();
         new IconAfterFirstFrame(form.get());
         QApplication::setFont(systemFont);
-        GeneralForm = form.get();
         application.setMainWindow(form.get());
         application.run();
-        GeneralForm = nullptr;
     });
     return 0;
 }

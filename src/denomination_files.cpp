@@ -1,14 +1,25 @@
 #include "denomination_files.h"
 
+#include "cp1251.h"
 #include "message.h"
 #include "text_file.h"
 #include "user_locale.h"
 #include "value_list.h"
 
+// The set of pieces a load has seen. Slower without abseil, but it gives the same loads.
 #ifdef TALLIVO_ABSEIL
 #include <absl/container/flat_hash_set.h>
+using SeenSet = absl::flat_hash_set<std::string_view>;
+inline void prefetchSeen(const SeenSet &seen, std::string_view piece)
+{
+    // An empty set has no table to fetch from.
+    if (!seen.empty())
+        seen.prefetch(piece);
+}
 #else
 #include <unordered_set>
+using SeenSet = std::unordered_set<std::string_view>;
+inline void prefetchSeen(const SeenSet &, std::string_view) { }
 #endif
 
 #include <QDir>
@@ -19,6 +30,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -66,32 +78,15 @@ QString keyOf(const QString &text)
     return caseFoldKey(equals < 0 ? text : text.left(equals));
 }
 
-// The denominations that bytes give when read back: CR dropped, the data ended at a Ctrl-Z,
-// pieces of at most 79 bytes up to and including LF, the LF removed, the text cut at a zero byte.
+// The denominations that bytes give when read back from the file.
 QStringList piecesOf(const QByteArray &bytes)
 {
+    TextReader reader;
+    reader.openBytes(bytes);
     QStringList pieces;
-    QByteArray piece;
-    const auto take = [&] {
-        const qsizetype zero = piece.indexOf('\0');
-        pieces << fromAnsi(piece.constData(), zero < 0 ? piece.size() : zero);
-        piece.clear();
-    };
-    for (const char c : bytes) {
-        if (c == '\r')
-            continue;
-        if (c == 26)
-            break;
-        if (c == '\n') {
-            take();
-            continue;
-        }
-        piece.append(c);
-        if (piece.size() == kPieceBytes)
-            take();
-    }
-    if (!piece.isEmpty())
-        take();
+    char piece[kPieceBytes];
+    for (qsizetype n = 0; reader.readPiece(piece, kPieceBytes, n);)
+        pieces << fromAnsi(piece, n);
     return pieces;
 }
 
@@ -132,6 +127,30 @@ bool repairInterruptedSave(const QString &path, const FileLock &lock)
     }
     return true;
 }
+
+// Opens the file for a load, putting right first what a killed save left behind. The result of
+// the load when it cannot be opened, which has been told already; nothing when it is open.
+std::optional<LoadResult> openForLoad(const QString &path, TextReader &reader)
+{
+    if (!path.isEmpty() && interruptedReplaceBeside(path)) {
+        const FileLock lock(path);
+        if (!repairInterruptedSave(path, lock)) {
+            showMessage(cannotOpen());
+            return LoadResult::Unreadable;
+        }
+    }
+    switch (reader.open(path)) {
+    case TextReader::OpenResult::Opened:
+        return std::nullopt;
+    case TextReader::OpenResult::Missing:
+        showMessage(cannotOpen());
+        return LoadResult::Missing;
+    case TextReader::OpenResult::Refused:
+        break;
+    }
+    showMessage(cannotOpen());
+    return LoadResult::Unreadable;
+}
 } // namespace
 
 bool KnownDenominations::contains(const QString &denomination) const
@@ -157,25 +176,9 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
 {
     if (!fileNameOf(currencyIndex))
         return LoadResult::NoCurrency;
-    const QString path = openPathOf(currencyIndex);
-    if (!path.isEmpty() && interruptedReplaceBeside(path)) {
-        const FileLock lock(path);
-        if (!repairInterruptedSave(path, lock)) {
-            showMessage(cannotOpen());
-            return LoadResult::Unreadable;
-        }
-    }
     TextReader reader;
-    switch (reader.open(path)) {
-    case TextReader::OpenResult::Opened:
-        break;
-    case TextReader::OpenResult::Missing:
-        showMessage(cannotOpen());
-        return LoadResult::Missing;
-    case TextReader::OpenResult::Refused:
-        showMessage(cannotOpen());
-        return LoadResult::Unreadable;
-    }
+    if (const std::optional<LoadResult> failed = openForLoad(openPathOf(currencyIndex), reader))
+        return *failed;
 
     const QString zero = QStringLiteral("0");
     // The pieces this load has already handed to the list, by their bytes. Handing one over again
@@ -183,12 +186,7 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
     // it. Skipping repeats before decoding and folding them is most of a long file's work. A
     // piece that holds "=" is never skipped, as each of them adds an entry.
     // The set holds views; the bytes live in blocks that stay put while it grows.
-#ifdef TALLIVO_ABSEIL
-    absl::flat_hash_set<std::string_view> seen;
-#else
-    // Slower, but where abseil is not at hand it gives the same loads.
-    std::unordered_set<std::string_view> seen;
-#endif
+    SeenSet seen;
     std::vector<std::unique_ptr<char[]>> arena;
     size_t arenaLeft = 0;
     const auto remember = [&](const char *bytes, size_t n) {
@@ -206,8 +204,8 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
     constexpr int kAhead = 64;
     struct Piece
     {
-        char bytes[kPieceBytes];
         qsizetype size;
+        char bytes[kPieceBytes];
         bool split;
     };
     Piece pieces[kAhead];
@@ -215,23 +213,12 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
         int count = 0;
         while (count < kAhead) {
             Piece &piece = pieces[count];
-            qsizetype n = reader.readLine(piece.bytes, kPieceBytes);
-            // A last piece cut short by the end of the data counts like any other.
-            if (n == 0) {
+            if (!reader.readPiece(piece.bytes, kPieceBytes, piece.size)) {
                 more = false;
                 break;
             }
-            if (piece.bytes[n - 1] == '\n')
-                --n;
-            if (const void *nul = std::memchr(piece.bytes, 0, size_t(n)))
-                n = static_cast<const char *>(nul) - piece.bytes;
-            piece.size = n;
-            piece.split = std::memchr(piece.bytes, '=', size_t(n)) != nullptr;
-#ifdef TALLIVO_ABSEIL
-            // An empty set has no table to fetch from.
-            if (!seen.empty())
-                seen.prefetch(std::string_view(piece.bytes, size_t(n)));
-#endif
+            piece.split = std::memchr(piece.bytes, '=', size_t(piece.size)) != nullptr;
+            prefetchSeen(seen, std::string_view(piece.bytes, size_t(piece.size)));
             ++count;
         }
         for (int i = 0; i < count; ++i) {
@@ -304,11 +291,7 @@ QStringList newcomers(const QString &path, const KnownDenominations &known,
     QStringList found;
     QSet<QString> taken;
     char piece[kPieceBytes];
-    for (qsizetype n; (n = reader.readLine(piece, kPieceBytes)) > 0;) {
-        if (piece[n - 1] == '\n')
-            --n;
-        if (const void *nul = std::memchr(piece, 0, size_t(n)))
-            n = static_cast<const char *>(nul) - piece;
+    for (qsizetype n = 0; reader.readPiece(piece, kPieceBytes, n);) {
         QString text = fromAnsi(piece, n);
         text.truncate(
             text.indexOf(QLatin1Char('=')) < 0 ? text.size() : text.indexOf(QLatin1Char('=')));

@@ -15,22 +15,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QSocketNotifier>
 #include <QTranslator>
 #include <QWidget>
-
-#ifdef Q_OS_WIN
-#include <algorithm>
-#include <mutex>
-
-#include <windows.h>
-#else
-#include <array>
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -46,47 +32,6 @@ QString &title()
 
 // Set while requestClose closes the main window.
 bool g_closingOnRequest = false;
-
-#ifdef Q_OS_WIN
-// Windows has no termination signals: a program run from a console is told of Ctrl+C, Ctrl+Break,
-// the console's closing and the end of the session by a handler that runs on a thread of its own.
-std::mutex g_consoleMutex;
-Application *g_consoleTarget = nullptr;
-HANDLE g_consoleDone = nullptr;
-
-BOOL WINAPI onConsoleEvent(DWORD type)
-{
-    HANDLE done = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(g_consoleMutex);
-        if (!g_consoleTarget)
-            return FALSE;
-        QMetaObject::invokeMethod(
-            g_consoleTarget, &Application::requestClose, Qt::QueuedConnection);
-        done = g_consoleDone;
-    }
-    // After these three the process ends as soon as the handler returns: it waits, within the few
-    // seconds Windows allows, for the close and its save to finish.
-    if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
-        WaitForSingleObject(done, 4000);
-    return TRUE;
-}
-#else
-// Written by the signal handler, read by the notifier on the event loop's side.
-int g_signalPipe[2] = {-1, -1};
-
-constexpr std::array<int, 3> kTerminationSignals = {SIGTERM, SIGHUP, SIGINT};
-std::array<struct sigaction, kTerminationSignals.size()> g_previousActions;
-
-extern "C" void onTerminationSignal(int)
-{
-    // Only async-signal-safe calls here; a full pipe just means a close is already pending.
-    const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-    errno = savedErrno;
-}
-#endif
 
 void showBox(QMessageBox::Icon icon, const QString &text)
 {
@@ -106,16 +51,7 @@ void showBox(QMessageBox::Icon icon, const QString &text)
 
 QString applicationTitleFromPath(const QString &programPath)
 {
-#ifdef Q_OS_WIN
-    // Both separators name folders there, and "C:tallivo.exe" is a file on drive C.
-    qsizetype folderEnd = programPath.lastIndexOf(QLatin1Char('/'));
-    folderEnd = std::max(folderEnd, programPath.lastIndexOf(QLatin1Char('\\')));
-    if (folderEnd < 0 && programPath.size() >= 2 && programPath.at(1) == QLatin1Char(':'))
-        folderEnd = 1;
-    QString name = programPath.mid(folderEnd + 1);
-#else
-    QString name = programPath.mid(programPath.lastIndexOf(QLatin1Char('/')) + 1);
-#endif
+    QString name = programFileName(programPath);
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);
@@ -188,22 +124,6 @@ void runGuarded(const std::function<void()> &handler)
     }
 }
 
-RunningMark::RunningMark()
-{
-#ifdef Q_OS_WIN
-    // The name that packaging/windows/tallivo.nsi looks for, in the user's own session.
-    m_handle = CreateMutexW(nullptr, FALSE, L"Local\\Tallivo.Running");
-#endif
-}
-
-RunningMark::~RunningMark()
-{
-#ifdef Q_OS_WIN
-    if (m_handle)
-        CloseHandle(m_handle);
-#endif
-}
-
 Application::Application()
 {
     setApplicationTitle(applicationTitleFromPath(QCoreApplication::applicationFilePath()));
@@ -224,28 +144,7 @@ Application::Application()
     readDecimalSeparator();
     qApp->installEventFilter(this);
 
-#ifdef Q_OS_WIN
-    {
-        const std::lock_guard<std::mutex> lock(g_consoleMutex);
-        g_consoleTarget = this;
-        g_consoleDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    }
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-#else
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-        connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
-            drainSignalPipe();
-            requestClose();
-        });
-        struct sigaction action = {};
-        action.sa_handler = onTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (size_t i = 0; i < kTerminationSignals.size(); ++i)
-            sigaction(kTerminationSignals[i], &action, &g_previousActions[i]);
-    }
-#endif
+    m_termination = std::make_unique<TerminationWatch>(this);
 
 #if QT_CONFIG(sessionmanager)
     connect(qApp, &QGuiApplication::commitDataRequest, this,
@@ -255,26 +154,7 @@ Application::Application()
 
 Application::~Application()
 {
-#ifdef Q_OS_WIN
-    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
-    {
-        const std::lock_guard<std::mutex> lock(g_consoleMutex);
-        g_consoleTarget = nullptr;
-        // A handler still waiting lets the process end now that the window is closed.
-        SetEvent(g_consoleDone);
-        CloseHandle(g_consoleDone);
-        g_consoleDone = nullptr;
-    }
-#else
-    if (m_signalNotifier) {
-        for (size_t i = 0; i < kTerminationSignals.size(); ++i)
-            sigaction(kTerminationSignals[i], &g_previousActions[i], nullptr);
-        delete m_signalNotifier;
-        ::close(g_signalPipe[0]);
-        ::close(g_signalPipe[1]);
-        g_signalPipe[0] = g_signalPipe[1] = -1;
-    }
-#endif
+    m_termination.reset();
     qApp->removeEventFilter(this);
     QCoreApplication::removeTranslator(m_qtTexts);
     setMessageHandler(std::move(m_previousMessageHandler));
@@ -316,12 +196,4 @@ bool Application::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::LocaleChange && watched == qApp)
         readDecimalSeparator();
     return QObject::eventFilter(watched, event);
-}
-
-void Application::drainSignalPipe()
-{
-#ifndef Q_OS_WIN
-    char buffer[64];
-    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) { }
-#endif
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "termination.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
-class QSocketNotifier;
 class QTranslator;
 class QWidget;
 
@@ -76,21 +78,6 @@ enum class CloseAction { None, Hide };
 // session asks for is not: it must never wait for an answer, or a logout would be held up.
 bool closeAskedByUser();
 
-// Tells, while it lives, that the program runs: on Windows a named mutex, by which the installer
-// and the uninstaller refuse to replace or remove the files of a running program. Elsewhere
-// nothing.
-class RunningMark
-{
-public:
-    RunningMark();
-    ~RunningMark();
-    RunningMark(const RunningMark &) = delete;
-    RunningMark &operator=(const RunningMark &) = delete;
-
-private:
-    [[maybe_unused]] void *m_handle = nullptr;
-};
-
 // The application object of one run, made after the QApplication. It sets the title from the
 // program file, installs the real message box, has Qt's own texts speak Russian, keeps the
 // decimal separator in step with the locale, and turns SIGTERM, SIGHUP, SIGINT (on Windows the
@@ -116,10 +103,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void drainSignalPipe();
-
     QPointer<QWidget> m_mainWindow;
-    QSocketNotifier *m_signalNotifier = nullptr;
+    std::unique_ptr<TerminationWatch> m_termination;
     QTranslator *m_qtTexts = nullptr;
     std::function<void(const QString &)> m_previousMessageHandler;
 };

@@ -2,8 +2,8 @@
 
 #include <QToolButton>
 
-// A flat command button: its frame shows only while the mouse is over it, it never takes the
-// keyboard focus and it has no shortcut, so only a mouse click makes it act.
+// A flat command button: its frame shows only while the mouse is over it and it never takes the
+// keyboard focus. Keys reach it only through the shortcuts its window gives it.
 class SpeedButton : public QToolButton
 {
     Q_OBJECT

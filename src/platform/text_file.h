@@ -6,8 +6,6 @@
 #include <memory>
 #include <optional>
 
-class QLockFile;
-
 // Text-mode files. Reading drops every CR wherever it stands, ends the data at the first Ctrl-Z
 // and hands out lines of bounded length; writing turns every LF into CR LF. Only regular files are
 // opened: a FIFO or a device could block or never end, and a directory holds no text.
@@ -28,15 +26,23 @@ public:
 
     // Opens for reading only.
     OpenResult open(const QString &path);
+    // Reads the bytes by the same rules as a file's, so that what a file would give back is known
+    // without one. They have no digest.
+    void openBytes(const QByteArray &bytes);
     // Reads the bytes up to and including the next LF, but at most maxBytes of them, counted after
     // dropping CR. Returns how many were stored; 0 only once the data has ended.
     qsizetype readLine(char *buffer, qsizetype maxBytes);
+    // Reads a piece: a line as readLine gives it, without its LF and cut at its first zero byte,
+    // as a C string would hold it. False once the data has ended.
+    bool readPiece(char *buffer, qsizetype maxBytes, qsizetype &size);
     // Reads the rest of the file without looking at it, so that digest() covers all of it.
     void skipToEnd();
     // A read error, not the end of the file, ended the data.
     bool failed() const { return m_failed; }
     // A digest of every byte of the file, once reading has reached its real end (not a Ctrl-Z,
-    // not an error). Two reads of the same bytes give the same digest.
+    // not an error). It depends on the sizes the reads returned as well: two reads of the same
+    // bytes in the same blocks give the same digest, while a read cut short elsewhere gives
+    // another one, which costs its caller a needless reread and nothing more.
     std::optional<quint64> digest() const;
     void close();
 
@@ -45,6 +51,8 @@ private:
 
     int m_fd = -1;
     std::unique_ptr<char[]> m_buffer;
+    QByteArray m_memory; // what openBytes reads
+    const char *m_data = nullptr; // m_buffer or m_memory, null when closed
     qsizetype m_pos = 0;
     qsizetype m_size = 0;
     quint64 m_digest = 0;
@@ -82,8 +90,6 @@ public:
     bool open(const QString &path, Mode mode);
     // Append only: the file is not empty and its last byte is not LF.
     bool endsInsideLine() const { return m_endsInsideLine; }
-    // Replace only: the file is rewritten in place rather than replaced.
-    bool inPlace() const { return m_inPlace; }
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
     void write(const char *data, qsizetype size);
     // Writes out what is buffered, syncs, closes and, for a replace, puts the new file in place
@@ -93,6 +99,8 @@ public:
     bool finish();
 
 private:
+    bool openReplace(const QString &path);
+    bool openAppend(const QString &path);
     bool pushBuffer();
     bool finishInPlace();
     void discard();
@@ -139,9 +147,7 @@ public:
     bool held() const;
 
 private:
-#ifdef _WIN32
-    std::unique_ptr<QLockFile> m_lock;
-#else
-    int m_fd = -1;
-#endif
+    // What holds the lock: file_ops_posix.cpp and file_ops_win.cpp each have their own.
+    struct Held;
+    std::unique_ptr<Held> m_held;
 };

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QByteArray>
+#include "cp1251.h"
+
 #include <QChar>
 #include <QString>
 
-// The user's regional settings as the program sees them, and the code page of its files.
+// The user's regional settings as the program sees them. The code page of its files is in
+// cp1251.h, included here for the code that finds it through this header.
 
 // First character of the locale's decimal symbol, "." when the locale gives none. Cached:
 // readDecimalSeparator() refreshes it at start-up and when the system announces a change.
@@ -14,14 +16,3 @@ void readDecimalSeparator();
 
 // The case-insensitive comparison used for denominations: equal texts have equal keys.
 QString caseFoldKey(const QString &text);
-
-// Windows-1251, the code page of the denomination files. Every byte decodes to one character and
-// encodes back to the same byte; a character the code page cannot hold becomes "?".
-QString fromAnsi(const char *data, qsizetype size);
-inline QString fromAnsi(const QByteArray &bytes)
-{
-    return fromAnsi(bytes.constData(), bytes.size());
-}
-QByteArray toAnsi(const QString &text);
-// Every character of the text is one that Windows-1251 holds.
-bool fitsAnsi(const QString &text);

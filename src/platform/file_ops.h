@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// The operating system's file primitives beneath the text files. Each side has a file of its own:
+// file_ops_posix.cpp and file_ops_win.cpp. A file is named by its native bytes and handled
+// through a descriptor, whose read, write, lseek, ftruncate, fstat and close both sides share.
+namespace FileOps {
+
+enum class Access {
+    Read,
+    Write,
+    AppendOrCreate, // read and write, every write at the end; created when missing
+};
+// Opens a file as it is: its bytes read and written as they stand (no CR LF or Ctrl-Z
+// translation), not handed to child processes, never as a controlling terminal and without
+// waiting on a FIFO. -1 with errno when it cannot be opened.
+int openFile(const QByteArray &native, Access access);
+// Creates a file of that name for writing, failing with EEXIST when the name is taken.
+int createFile(const QByteArray &native, int mode);
+// Reads at an explicit offset. The file position may move (Windows), so callers never rely on it.
+qint64 readAt(int fd, char *buffer, qint64 size, qint64 offset);
+// The content (syncData) or the content and its metadata (syncFile) on disk.
+bool syncData(int fd);
+bool syncFile(int fd);
+// The file is about to be read from start to end.
+void adviseSequential(int fd);
+
+// The file at the end of a chain of links, so that every link stays in place; for a dangling
+// chain, the file that its last link names. Empty for a chain that never ends.
+QByteArray followLinks(const QString &path);
+// What the name itself is, a link not followed where there are links.
+int statName(const char *native, struct stat *st);
+
+// Held while a temporary is written, so that a later save can tell a temporary in use from one
+// that a killed process left behind.
+void holdWhileWritten(int fd);
+// Removes, best effort, the files in the directory (empty for the current one) whose names match,
+// that were last changed before the given time (seconds since the epoch) and that no process
+// holds.
+void removeUnheldFiles(const QByteArray &directory,
+    const std::function<bool(const QByteArray &name)> &matches, qint64 changedBefore);
+
+// Gives the new file what the old one had besides its content (owner, group, mode, extended
+// attributes), and no more. False with errno when some of it may not be given.
+bool keepAttributes(int from, const struct stat &old, int to);
+// Renames a file over another one.
+bool replaceFile(const QByteArray &from, const QByteArray &to);
+// Puts on disk the directory entry of a file just renamed or created.
+bool syncDirectoryOf(const QByteArray &native);
+// Takes the room for size bytes before they are written; true also where a file system cannot.
+bool reserveSpace(int fd, qint64 size);
+
+} // namespace FileOps

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class Application;
+
+// What the program and the operating system tell each other about a run. Each side has a file of
+// its own: termination_posix.cpp and termination_win.cpp.
+
+// The program file's name without the folders of its path.
+QString programFileName(const QString &programPath);
+
+// Turns the system's requests to end the program into a close of the main window through
+// Application::requestClose, on the event loop, for as long as it lives: SIGTERM, SIGHUP and
+// SIGINT, or on Windows the console's control events.
+class TerminationWatch
+{
+public:
+    explicit TerminationWatch(Application *application);
+    ~TerminationWatch();
+    TerminationWatch(const TerminationWatch &) = delete;
+    TerminationWatch &operator=(const TerminationWatch &) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// Tells, while it lives, that the program runs: on Windows a named mutex, by which the installer
+// and the uninstaller refuse to replace or remove the files of a running program. Elsewhere
+// nothing.
+class RunningMark
+{
+public:
+    RunningMark();
+    // Closes the mutex on Windows, so it is defined there.
+    ~RunningMark(); // NOLINT(performance-trivially-destructible)
+    RunningMark(const RunningMark &) = delete;
+    RunningMark &operator=(const RunningMark &) = delete;
+
+private:
+    [[maybe_unused]] void *m_handle = nullptr;
+};
