@@ -1,5 +1,6 @@
 #include "Ugeneral.h"
 #include "application.h"
+#include "termination.h"
 
 #include "form.h"
 
@@ -8,9 +9,6 @@
 #include <QIcon>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -47,48 +45,12 @@ protected:
     }
 };
 
-#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
-bool isSet(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value && *value;
-}
-
-// Without a display Qt would abort with a core dump and an English message about its plugins.
-// Says instead what is missing, in the user's language when that is Russian, else in English and
-// Russian, and tells the caller to end with exit code 1. A platform given by name (offscreen)
-// is Qt's to judge.
-bool reportMissingDisplay()
-{
-    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
-        return false;
-    // The locale of messages, by the precedence of setlocale.
-    const char *locale = nullptr;
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (isSet(name)) {
-            locale = std::getenv(name);
-            break;
-        }
-    }
-    const bool russian = locale && std::strncmp(locale, "ru", 2) == 0;
-    std::fputs(russian ? "tallivo: нет дисплея для окна: не задана ни переменная DISPLAY (X11), "
-                         "ни WAYLAND_DISPLAY (Wayland)\n"
-                       : "tallivo: no display for the window: neither DISPLAY (X11) nor "
-                         "WAYLAND_DISPLAY (Wayland) is set / нет дисплея для окна: не задана ни "
-                         "DISPLAY, ни WAYLAND_DISPLAY\n",
-        stderr);
-    return true;
-}
-#endif
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
     if (reportMissingDisplay())
         return 1;
-#endif
     const RunningMark running;
     // The program reads no command line: Qt is given the program's name alone.
     char fallbackName[] = "tallivo";

@@ -1,8 +1,9 @@
 #include "form.h"
 
+#include "termination.h"
+
 #include <QApplication>
 #include <QDialog>
-#include <QFontDatabase>
 #include <QPointer>
 #include <QScreen>
 #include <QStringList>
@@ -15,22 +16,10 @@ QFont formFont(const QString &family, int pixelHeight)
 {
     QFont font;
     // Faces with the proportions of the classic dialog face first, and Cyrillic in all of them.
-    QStringList families = {family, QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-        QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+    const QStringList families = {family, QStringLiteral("Microsoft Sans Serif"),
+        QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
         QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")};
-#ifdef Q_OS_WIN
-    // Windows' own "MS Sans Serif" is a bitmap face in a few sizes, of which Qt takes the one
-    // nearest in its cell height: asked for a text height of 11 pixels, it takes the next size
-    // up, and the texts no longer fit their controls. A face that is there in bitmaps alone is
-    // passed over for one that scales to the design's size, first of all the bitmap face's
-    // scalable twin "Microsoft Sans Serif".
-    const QStringList installed = QFontDatabase::families();
-    families.removeIf([&installed](const QString &name) {
-        return installed.contains(name, Qt::CaseInsensitive)
-            && !QFontDatabase::isSmoothlyScalable(name);
-    });
-#endif
-    font.setFamilies(families);
+    font.setFamilies(withoutBitmapOnlyFaces(families));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     return font;

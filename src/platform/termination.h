@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -43,3 +44,12 @@ public:
 private:
     [[maybe_unused]] void *m_handle = nullptr;
 };
+
+// Before Qt starts: when the window would have no display to go to, says on standard error what is
+// missing (in Russian where the user's messages are, else in English and Russian) and returns true,
+// so that the program ends with exit code 1 instead of Qt's abort.
+bool reportMissingDisplay();
+
+// The window's faces less those that the system has in bitmaps alone, which Qt would take a size
+// too big for the form's text height.
+QStringList withoutBitmapOnlyFaces(QStringList families);

@@ -7,6 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -76,3 +79,41 @@ TerminationWatch::~TerminationWatch()
 RunningMark::RunningMark() = default;
 
 RunningMark::~RunningMark() = default;
+
+namespace {
+bool isSet(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+} // namespace
+
+// Without a display Qt would abort with a core dump and an English message about its plugins.
+// A platform given by name (offscreen) is Qt's to judge.
+bool reportMissingDisplay()
+{
+    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
+        return false;
+    // The locale of messages, by the precedence of setlocale.
+    const char *locale = nullptr;
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (isSet(name)) {
+            locale = std::getenv(name);
+            break;
+        }
+    }
+    const bool russian = locale && std::strncmp(locale, "ru", 2) == 0;
+    std::fputs(russian ? "tallivo: нет дисплея для окна: не задана ни переменная DISPLAY (X11), "
+                         "ни WAYLAND_DISPLAY (Wayland)\n"
+                       : "tallivo: no display for the window: neither DISPLAY (X11) nor "
+                         "WAYLAND_DISPLAY (Wayland) is set / нет дисплея для окна: не задана ни "
+                         "DISPLAY, ни WAYLAND_DISPLAY\n",
+        stderr);
+    return true;
+}
+
+// The faces that fontconfig offers scale.
+QStringList withoutBitmapOnlyFaces(QStringList families)
+{
+    return families;
+}

@@ -2,6 +2,8 @@
 
 #include "application.h"
 
+#include <QFontDatabase>
+
 #include <algorithm>
 #include <mutex>
 
@@ -78,4 +80,25 @@ RunningMark::~RunningMark()
 {
     if (m_handle)
         CloseHandle(m_handle);
+}
+
+// A Windows session always has its desktop.
+bool reportMissingDisplay()
+{
+    return false;
+}
+
+// Windows' own "MS Sans Serif" is a bitmap face in a few sizes, of which Qt takes the one
+// nearest in its cell height: asked for a text height of 11 pixels, it takes the next size
+// up, and the texts no longer fit their controls. A face that is there in bitmaps alone is
+// passed over for one that scales to the design's size, first of all the bitmap face's
+// scalable twin "Microsoft Sans Serif".
+QStringList withoutBitmapOnlyFaces(QStringList families)
+{
+    const QStringList installed = QFontDatabase::families();
+    families.removeIf([&installed](const QString &name) {
+        return installed.contains(name, Qt::CaseInsensitive)
+            && !QFontDatabase::isSmoothlyScalable(name);
+    });
+    return families;
 }
