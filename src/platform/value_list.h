@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // The denomination list behind the grid, plain data without any widget or notification: entries
@@ -52,14 +52,28 @@ private:
         QString value;
     };
 
+    struct IndexSlot
+    {
+        size_t hash;
+        int row; // 0: a free slot
+    };
+
     static void splitKey(QString &key, QString &value);
-    // indexed: the caller has put the new entry's row in the index already.
-    void append(QString key, QString value, bool indexed = false);
+    // newKeyHash: the hash of a key without "=" that the caller has just looked up and not found.
+    void append(QString key, QString value, std::optional<size_t> newKeyHash = std::nullopt);
     void ensureIndex() const;
+    static size_t hashOf(const QString &foldedKey);
+    // The row of the first entry whose folded key is foldedKey, 0 when none.
+    int findRow(const QString &foldedKey, size_t hash) const;
+    void indexRow(size_t hash, int row) const;
 
     std::vector<Entry> m_entries;
-    // Each case-folded key to the row of the first entry that holds it. Appends keep it valid;
-    // other structural changes mark it stale, and it is rebuilt at the next lookup.
-    mutable QHash<QString, int> m_index;
+    // The hash of each case-folded key to the row of the first entry that holds it: open
+    // addressing in one flat table, with the hash kept in the slot so that a probe reads a key
+    // only when the hashes agree. (A node-based hash costs a long load several times this in
+    // allocations and cache misses.) Appends keep it valid; other structural changes mark it
+    // stale, and it is rebuilt at the next lookup.
+    mutable std::vector<IndexSlot> m_index;
+    mutable size_t m_indexed = 0;
     mutable bool m_indexValid = true;
 };
