@@ -38,7 +38,7 @@ void ValueList::setValueOf(const QString &keyText, const QString &valueText)
     }
     ensureIndex();
     const QString folded = caseFoldKey(keyText);
-    const size_t hash = hashOf(folded);
+    const quint32 hash = hashOf(folded);
     const int row = findRow(folded, hash);
     if (row == 0)
         append(keyText, valueText, hash);
@@ -90,7 +90,7 @@ void ValueList::splitKey(QString &key, QString &value)
     key.truncate(equals);
 }
 
-void ValueList::append(QString key, QString value, std::optional<size_t> newKeyHash)
+void ValueList::append(QString key, QString value, std::optional<quint32> newKeyHash)
 {
     const int row = entryCount() + 1;
     if (newKeyHash) {
@@ -100,7 +100,7 @@ void ValueList::append(QString key, QString value, std::optional<size_t> newKeyH
         splitKey(key, value);
         if (m_indexValid) {
             const QString folded = caseFoldKey(key);
-            const size_t hash = hashOf(folded);
+            const quint32 hash = hashOf(folded);
             if (findRow(folded, hash) == 0)
                 indexRow(hash, row);
         }
@@ -116,19 +116,20 @@ void ValueList::ensureIndex() const
     m_indexed = 0;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const QString folded = caseFoldKey(m_entries[i].key);
-        const size_t hash = hashOf(folded);
+        const quint32 hash = hashOf(folded);
         if (findRow(folded, hash) == 0)
             indexRow(hash, int(i) + 1);
     }
     m_indexValid = true;
 }
 
-size_t ValueList::hashOf(const QString &foldedKey)
+quint32 ValueList::hashOf(const QString &foldedKey)
 {
-    return qHash(foldedKey, QHashSeed::globalSeed());
+    const size_t hash = qHash(foldedKey, QHashSeed::globalSeed());
+    return quint32(hash ^ (hash >> 16 >> 16));
 }
 
-int ValueList::findRow(const QString &foldedKey, size_t hash) const
+int ValueList::findRow(const QString &foldedKey, quint32 hash) const
 {
     if (m_index.empty())
         return 0;
@@ -141,7 +142,7 @@ int ValueList::findRow(const QString &foldedKey, size_t hash) const
     return 0;
 }
 
-void ValueList::indexRow(size_t hash, int row) const
+void ValueList::indexRow(quint32 hash, int row) const
 {
     // At most half full, so that a probe for a missing key meets a free slot soon.
     if ((m_indexed + 1) * 2 > m_index.size()) {
