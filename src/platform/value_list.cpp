@@ -2,6 +2,8 @@
 
 #include "user_locale.h"
 
+#include <QHashFunctions>
+
 #include <utility>
 
 bool ValueList::isEmptyEntry(int row) const
@@ -23,6 +25,7 @@ void ValueList::clear()
 {
     m_entries.clear();
     m_index.clear();
+    m_indexed = 0;
     m_indexValid = true;
 }
 
@@ -34,14 +37,13 @@ void ValueList::setValueOf(const QString &keyText, const QString &valueText)
         return;
     }
     ensureIndex();
-    // 0 for a key that no entry holds yet; the new entry's row from here on.
-    int &indexed = m_index[caseFoldKey(keyText)];
-    if (indexed == 0) {
-        indexed = entryCount() + 1;
-        append(keyText, valueText, true);
-        return;
-    }
-    m_entries[size_t(indexed - 1)].value = valueText;
+    const QString folded = caseFoldKey(keyText);
+    const quint32 hash = hashOf(folded);
+    const int row = findRow(folded, hash);
+    if (row == 0)
+        append(keyText, valueText, hash);
+    else
+        m_entries[size_t(row - 1)].value = valueText;
 }
 
 void ValueList::setValue(int row, const QString &valueText)
@@ -88,14 +90,20 @@ void ValueList::splitKey(QString &key, QString &value)
     key.truncate(equals);
 }
 
-void ValueList::append(QString key, QString value, bool indexed)
+void ValueList::append(QString key, QString value, std::optional<quint32> newKeyHash)
 {
-    splitKey(key, value);
     const int row = entryCount() + 1;
-    if (m_indexValid && !indexed) {
-        int &first = m_index[caseFoldKey(key)];
-        if (first == 0)
-            first = row;
+    if (newKeyHash) {
+        if (m_indexValid)
+            indexRow(*newKeyHash, row);
+    } else {
+        splitKey(key, value);
+        if (m_indexValid) {
+            const QString folded = caseFoldKey(key);
+            const quint32 hash = hashOf(folded);
+            if (findRow(folded, hash) == 0)
+                indexRow(hash, row);
+        }
     }
     m_entries.push_back(Entry {std::move(key), std::move(value)});
 }
@@ -105,11 +113,51 @@ void ValueList::ensureIndex() const
     if (m_indexValid)
         return;
     m_index.clear();
-    m_index.reserve(qsizetype(m_entries.size()));
+    m_indexed = 0;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        int &first = m_index[caseFoldKey(m_entries[i].key)];
-        if (first == 0)
-            first = int(i) + 1;
+        const QString folded = caseFoldKey(m_entries[i].key);
+        const quint32 hash = hashOf(folded);
+        if (findRow(folded, hash) == 0)
+            indexRow(hash, int(i) + 1);
     }
     m_indexValid = true;
+}
+
+quint32 ValueList::hashOf(const QString &foldedKey)
+{
+    const size_t hash = qHash(foldedKey, QHashSeed::globalSeed());
+    return quint32(hash ^ (hash >> 16 >> 16));
+}
+
+int ValueList::findRow(const QString &foldedKey, quint32 hash) const
+{
+    if (m_index.empty())
+        return 0;
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = hash & mask; m_index[i].row != 0; i = (i + 1) & mask) {
+        const IndexSlot &slot = m_index[i];
+        if (slot.hash == hash && caseFoldKey(m_entries[size_t(slot.row - 1)].key) == foldedKey)
+            return slot.row;
+    }
+    return 0;
+}
+
+void ValueList::indexRow(quint32 hash, int row) const
+{
+    // At most half full, so that a probe for a missing key meets a free slot soon.
+    if ((m_indexed + 1) * 2 > m_index.size()) {
+        std::vector<IndexSlot> old(m_index.empty() ? 64 : m_index.size() * 2, IndexSlot {0, 0});
+        old.swap(m_index);
+        m_indexed = 0;
+        for (const IndexSlot &slot : old) {
+            if (slot.row != 0)
+                indexRow(slot.hash, slot.row);
+        }
+    }
+    const size_t mask = m_index.size() - 1;
+    size_t i = hash & mask;
+    while (m_index[i].row != 0)
+        i = (i + 1) & mask;
+    m_index[i] = IndexSlot {hash, row};
+    ++m_indexed;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // The denomination list behind the grid, plain data without any widget or notification: entries
@@ -52,14 +52,29 @@ private:
         QString value;
     };
 
+    struct IndexSlot
+    {
+        quint32 hash;
+        int row; // 0: a free slot
+    };
+
     static void splitKey(QString &key, QString &value);
-    // indexed: the caller has put the new entry's row in the index already.
-    void append(QString key, QString value, bool indexed = false);
+    // newKeyHash: the hash of a key without "=" that the caller has just looked up and not found.
+    void append(QString key, QString value, std::optional<quint32> newKeyHash = std::nullopt);
     void ensureIndex() const;
+    static quint32 hashOf(const QString &foldedKey);
+    // The row of the first entry whose folded key is foldedKey, 0 when none.
+    int findRow(const QString &foldedKey, quint32 hash) const;
+    void indexRow(quint32 hash, int row) const;
 
     std::vector<Entry> m_entries;
-    // Each case-folded key to the row of the first entry that holds it. Appends keep it valid;
-    // other structural changes mark it stale, and it is rebuilt at the next lookup.
-    mutable QHash<QString, int> m_index;
+    // The hash of each case-folded key to the row of the first entry that holds it: open
+    // addressing in one flat table of 8-byte slots, with the hash kept in the slot so that a
+    // probe reads a key only when the hashes agree. A long load is bound by the cache misses of
+    // its lookups: a node-based hash costs several per key, this one about one, in a table half
+    // the size that wider slots would make. Appends keep it valid; other structural changes mark
+    // it stale, and it is rebuilt at the next lookup.
+    mutable std::vector<IndexSlot> m_index;
+    mutable size_t m_indexed = 0;
     mutable bool m_indexValid = true;
 };

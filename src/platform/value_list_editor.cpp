@@ -62,6 +62,11 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     titles->setSectionResizeMode(QHeaderView::Fixed);
     titles->setFixedHeight(kRowHeight);
     setKeyColumnWidth(kKeyColumnWidth);
+    // The title row shows no selection, but a header that shares the view's selection asks it,
+    // at each paint after a change of the current cell, whether a whole column is selected: a
+    // walk over every row of the key column, which has no selectable cell. A selection of its
+    // own, which stays empty, answers at once.
+    titles->setSelectionModel(new QItemSelectionModel(m_model, titles));
 
     syncView();
 }
