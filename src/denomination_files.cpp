@@ -151,10 +151,44 @@ std::optional<LoadResult> openForLoad(const QString &path, TextReader &reader)
     showMessage(cannotOpen());
     return LoadResult::Unreadable;
 }
+
+// Pieces by their bytes. The set holds views; the bytes live in blocks that stay put while it
+// grows.
+class SeenPieces
+{
+public:
+    // Whether the piece is new; a repeat is looked up once and leaves no copy.
+    bool add(std::string_view piece)
+    {
+        constexpr size_t kBlock = 1 << 16;
+        if (m_blocks.empty() || m_left < piece.size()) {
+            m_blocks.emplace_back(new char[kBlock]);
+            m_left = kBlock;
+        }
+        char *stored = m_blocks.back().get() + (kBlock - m_left);
+        std::memcpy(stored, piece.data(), piece.size());
+        if (!m_set.insert(std::string_view(stored, piece.size())).second)
+            return false;
+        m_left -= piece.size();
+        return true;
+    }
+    void prefetch(std::string_view piece) const { prefetchSeen(m_set, piece); }
+
+private:
+    SeenSet m_set;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_left = 0;
+};
 } // namespace
 
 bool KnownDenominations::contains(const QString &denomination) const
 {
+    if (!m_loaded.empty()) {
+        m_keys.reserve(m_keys.size() + qsizetype(m_loaded.size()));
+        for (const QString &text : m_loaded)
+            m_keys.insert(keyOf(text));
+        std::vector<QString>().swap(m_loaded);
+    }
     return m_keys.contains(keyOf(denomination));
 }
 
@@ -181,25 +215,11 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
         return *failed;
 
     const QString zero = QStringLiteral("0");
-    // The pieces this load has already handed to the list, by their bytes. Handing one over again
-    // would change nothing: its first entry already has the count "0" and nothing can come before
-    // it. Skipping repeats before decoding and folding them is most of a long file's work. A
-    // piece that holds "=" is never skipped, as each of them adds an entry.
-    // The set holds views; the bytes live in blocks that stay put while it grows.
-    SeenSet seen;
-    std::vector<std::unique_ptr<char[]>> arena;
-    size_t arenaLeft = 0;
-    const auto remember = [&](const char *bytes, size_t n) {
-        constexpr size_t kBlock = 1 << 16;
-        if (arena.empty() || arenaLeft < n) {
-            arena.emplace_back(new char[kBlock]);
-            arenaLeft = kBlock;
-        }
-        char *stored = arena.back().get() + (kBlock - arenaLeft);
-        std::memcpy(stored, bytes, n);
-        arenaLeft -= n;
-        seen.insert(std::string_view(stored, n));
-    };
+    // The pieces this load has already handed to the list. Handing one over again would change
+    // nothing: its first entry already has the count "0" and nothing can come before it. Skipping
+    // repeats before decoding and folding them is most of a long file's work. A piece that holds
+    // "=" is never skipped, as each of them adds an entry.
+    SeenPieces seen;
     // Read a few pieces ahead, so that looking them up overlaps the memory fetches of the others.
     constexpr int kAhead = 64;
     struct Piece
@@ -218,20 +238,16 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
                 break;
             }
             piece.split = std::memchr(piece.bytes, '=', size_t(piece.size)) != nullptr;
-            prefetchSeen(seen, std::string_view(piece.bytes, size_t(piece.size)));
+            seen.prefetch(std::string_view(piece.bytes, size_t(piece.size)));
             ++count;
         }
         for (int i = 0; i < count; ++i) {
             const Piece &piece = pieces[i];
-            const std::string_view bytes(piece.bytes, size_t(piece.size));
-            if (!piece.split) {
-                if (seen.count(bytes) != 0)
-                    continue;
-                remember(piece.bytes, bytes.size());
-            }
+            if (!piece.split && !seen.add(std::string_view(piece.bytes, size_t(piece.size))))
+                continue;
             const QString text = fromAnsi(piece.bytes, piece.size);
             if (known)
-                known->m_keys.insert(keyOf(text));
+                known->m_loaded.push_back(text);
             list.setValueOf(text, zero);
         }
     }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class ValueList;
 
@@ -34,7 +35,11 @@ private:
     friend void AppendDenomination(int, const QString &, KnownDenominations *);
     friend void SaveDenominationFile(int, const ValueList &, const KnownDenominations *);
 
-    QSet<QString> m_keys;
+    // The keys of what was added, and of what was loaded once anything asked. Folding every
+    // loaded text costs a long load much of its time, and only a save that finds the file changed
+    // asks; until then the loaded texts wait in m_loaded.
+    mutable QSet<QString> m_keys;
+    mutable std::vector<QString> m_loaded;
     // The file's bytes as loaded, while nothing was added: a save that finds the same bytes has
     // nothing to keep and need not read the file line by line.
     std::optional<quint64> m_loadedDigest;
