@@ -320,6 +320,47 @@ void tellAndWait(FileStep step)
         ::_exit(4);
 }
 
+// Forks a child that saves `second`, then `first`, over and over, telling each step and waiting for
+// its go; gives it the go for `steps` steps, kills it and reaps it. `lost` tells that the child
+// stopped telling its steps before that; `status` is what waitpid gave.
+void killSavingChildAfter(
+    int steps, const ValueList &first, const ValueList &second, bool &lost, int &status)
+{
+    int progress[2];
+    int go[2];
+    ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(30);
+        g_progress = progress[1];
+        g_go = go[0];
+        observeFileSteps(tellAndWait);
+        for (;;) {
+            SaveDenominationFile(0, second);
+            SaveDenominationFile(0, first);
+        }
+    }
+    ::close(progress[1]);
+    ::close(go[0]);
+    lost = false;
+    for (int step = 0; step < steps; ++step) {
+        char told = 0;
+        const char next = 'g';
+        if (::read(progress[0], &told, 1) != 1 || ::write(go[1], &next, 1) != 1) {
+            lost = true;
+            break;
+        }
+    }
+    ::kill(pid, SIGKILL);
+    ::close(progress[0]);
+    ::close(go[1]);
+    status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+}
+
 class KilledSave : public FilesTest
 {
 protected:
@@ -362,40 +403,10 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     for (int kill = 0; kill < kKills; ++kill) {
         // The old content before each kill, so that what the file holds shows where it landed.
         writeFile("rus.dms", firstBytes);
-        int progress[2];
-        int go[2];
-        ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
-        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::alarm(30);
-            g_progress = progress[1];
-            g_go = go[0];
-            observeFileSteps(tellAndWait);
-            for (;;) {
-                SaveDenominationFile(0, second);
-                SaveDenominationFile(0, first);
-            }
-        }
-        ::close(progress[1]);
-        ::close(go[0]);
         const int target = moment(random);
         bool lost = false;
-        for (int step = 0; step < target; ++step) {
-            char told = 0;
-            const char next = 'g';
-            if (::read(progress[0], &told, 1) != 1 || ::write(go[1], &next, 1) != 1) {
-                lost = true;
-                break;
-            }
-        }
-        ::kill(pid, SIGKILL);
-        ::close(progress[0]);
-        ::close(go[1]);
         int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_NO_FATAL_FAILURE(killSavingChildAfter(target, first, second, lost, status));
         ASSERT_FALSE(lost) << "the saving process stopped telling its steps, kill " << kill;
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the saving process ended by itself, kill " << kill;
@@ -470,39 +481,9 @@ TEST_F(KilledSave, InPlaceAtEveryStepIsPutRightByTheNextLoad)
     const auto read = [this](const char *name) { return readFile(name); };
     for (int target = 0; target <= 2 * stepsPerSave; ++target) {
         writeFile("rus.dms", firstBytes);
-        int progress[2];
-        int go[2];
-        ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
-        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::alarm(30);
-            g_progress = progress[1];
-            g_go = go[0];
-            observeFileSteps(tellAndWait);
-            for (;;) {
-                SaveDenominationFile(0, second);
-                SaveDenominationFile(0, first);
-            }
-        }
-        ::close(progress[1]);
-        ::close(go[0]);
         bool lost = false;
-        for (int step = 0; step < target; ++step) {
-            char told = 0;
-            const char next = 'g';
-            if (::read(progress[0], &told, 1) != 1 || ::write(go[1], &next, 1) != 1) {
-                lost = true;
-                break;
-            }
-        }
-        ::kill(pid, SIGKILL);
-        ::close(progress[0]);
-        ::close(go[1]);
         int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_NO_FATAL_FAILURE(killSavingChildAfter(target, first, second, lost, status));
         ASSERT_FALSE(lost) << "the saving process stopped telling its steps at " << target;
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         checkKilledInPlaceSave(read, m_messages, firstBytes, secondBytes, tally,
