@@ -27,7 +27,7 @@ xvfb_window() {
     for _ in $(seq "$tenths"); do
         # xwininfo prints the Cyrillic title as UTF-8 only in a UTF-8 locale.
         window=$(LC_ALL=C.UTF-8 DISPLAY="$xvfb_display" xwininfo -root -tree 2>/dev/null |
-            awk -v t="\"$title\"" 'index($0, t) { print $1; exit }')
+            awk -v t="\"$title\"" '!found && index($0, t) { print $1; found = 1 }')
         # Found, and mapped: a picture of it shows what a user sees.
         if [ -n "$window" ] && DISPLAY="$xvfb_display" xwininfo -id "$window" 2>/dev/null |
             grep -q 'Map State: IsViewable'; then
