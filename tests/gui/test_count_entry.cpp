@@ -12,7 +12,6 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QTest>
 
 #include <functional>
@@ -160,15 +159,7 @@ void pasteFromContextMenu(QLineEdit *editor, const QString &text)
 
 void pasteByDrop(QLineEdit *editor, const QString &text)
 {
-    QMimeData data;
-    data.setText(text);
-    const QPoint at = editor->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor, &drop);
+    dropText(editor, text);
 }
 
 // The X11 selection: only on a platform that has one (see CMakeLists.txt).

@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -188,20 +187,6 @@ void paste(const QString &clip)
     pressOnFocus(Qt::Key_V, Qt::ControlModifier);
 }
 
-// Text dragged from another program and dropped on the edit line.
-void drop(QWidget *target, const QString &text)
-{
-    QMimeData data;
-    data.setText(text);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropped);
-}
-
 struct RefusalCase
 {
     const char *name;
@@ -213,8 +198,8 @@ struct RefusalCase
 const RefusalCase kRefusalCases[] = {
     {"TypedEquals", [](InputBox &) { typeOnFocus("10="); }, QStringLiteral("10"), kEqualsReason},
     {"PastedEquals", [](InputBox &) { paste("1=2"); }, kDefault, kEqualsReason},
-    {"DroppedEquals", [](InputBox &box) { drop(box.lineEdit(), QStringLiteral("1=2")); }, kDefault,
-        kEqualsReason},
+    {"DroppedEquals", [](InputBox &box) { dropText(box.lineEdit(), QStringLiteral("1=2")); },
+        kDefault, kEqualsReason},
     {"TypedChineseCharacter", [](InputBox &) { typeOnFocus(QStringLiteral("5日")); },
         QStringLiteral("5"), kCodePageReason},
     // One key with the pair of surrogates, as a keyboard or an emoji picker gives it.
@@ -285,7 +270,7 @@ TEST(InputBox, TakenKeysAndPastesMakeNoBeepAndNoReason)
     const std::optional<QString> result = answerInputBox([&](InputBox &box) {
         typeOnFocus(QStringLiteral("1,5 руб."));
         paste(QStringLiteral(" №7"));
-        drop(box.lineEdit(), QStringLiteral("€"));
+        dropText(box.lineEdit(), QStringLiteral("€"));
         EXPECT_TRUE(box.reasonLabel()->text().isEmpty());
         pressOnFocus(Qt::Key_Return);
     });

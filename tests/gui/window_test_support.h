@@ -110,5 +110,8 @@ void sendKey(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers, cons
 void typeOnFocus(const QString &text);
 void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// Text dragged from another program and dropped on the middle of `target`: enter, move, drop.
+void dropText(QWidget *target, const QString &text);
+
 // Waits, running the event loop, until the condition holds or the time runs out.
 bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000);
