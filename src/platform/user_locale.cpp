@@ -58,6 +58,9 @@ bool hasCaseFoldKey(QStringView text, QStringView folded)
 {
     if (text.size() != folded.size())
         return false;
+    // Folding a folded text changes nothing.
+    if (text == folded)
+        return true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         // A pair folds as one character.

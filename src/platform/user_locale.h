@@ -19,5 +19,5 @@ QString caseFoldKey(const QString &text);
 // caseFoldKey(fromAnsi(data, size)) into out, size characters, making neither string: a long load
 // looks every line up before it knows whether it keeps it.
 void caseFoldAnsi(const char *data, qsizetype size, char16_t *out);
-// Whether caseFoldKey(text) is folded, without making the key.
+// Whether caseFoldKey(text) is folded, a key that caseFoldKey made, without making the key.
 bool hasCaseFoldKey(QStringView text, QStringView folded);

@@ -85,6 +85,7 @@ TEST(CaseFold, FromBytesAgreesWithTheKeyOfTheDecodedText)
 
 TEST(CaseFold, TextHasTheKeyThatItFoldsTo)
 {
+    // Each folded text is a key, as caseFoldKey makes them.
     const struct
     {
         const char *text;
@@ -94,7 +95,7 @@ TEST(CaseFold, TextHasTheKeyThatItFoldsTo)
         {"", "", true},
         {"0,5", "0,5", true},
         {"Ab", "ab", true},
-        {"ab", "Ab", false},
+        {"ab", "ac", false},
         {"Ёлка", "ёлка", true},
         {"ЁЛКА", "елка", false},
         {"µ", "μ", true},
@@ -103,7 +104,8 @@ TEST(CaseFold, TextHasTheKeyThatItFoldsTo)
         {"5", "6", false},
         // Characters outside the first plane, two units each.
         {"\U00010400x", "\U00010428x", true},
-        {"\U00010400x", "\U00010400x", false},
+        {"\U00010428x", "\U00010428x", true},
+        {"\U00010400y", "\U00010428x", false},
         {"\U0001F4B0", "\U0001F4B0", true},
     };
     for (const auto &c : cases) {
