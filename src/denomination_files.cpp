@@ -6,22 +6,6 @@
 #include "user_locale.h"
 #include "value_list.h"
 
-// The set of pieces a load has seen. Slower without abseil, but it gives the same loads.
-#ifdef TALLIVO_ABSEIL
-#include <absl/container/flat_hash_set.h>
-using SeenSet = absl::flat_hash_set<std::string_view>;
-inline void prefetchSeen(const SeenSet &seen, std::string_view piece)
-{
-    // An empty set has no table to fetch from.
-    if (!seen.empty())
-        seen.prefetch(piece);
-}
-#else
-#include <unordered_set>
-using SeenSet = std::unordered_set<std::string_view>;
-inline void prefetchSeen(const SeenSet &, std::string_view) { }
-#endif
-
 #include <QDir>
 
 #include <QSet>
@@ -29,9 +13,7 @@ inline void prefetchSeen(const SeenSet &, std::string_view) { }
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -152,32 +134,68 @@ std::optional<LoadResult> openForLoad(const QString &path, TextReader &reader)
     return LoadResult::Unreadable;
 }
 
-// Pieces by their bytes. The set holds views; the bytes live in blocks that stay put while it
-// grows.
-class SeenPieces
+// Most of a long file's work is looking its lines up in the list, each two fetches from memory
+// far from the last (the index's slot, then the text of the entry it names). The pieces are read
+// and their keys hashed a batch ahead, and each fetch is started for the whole batch before any
+// is waited for. A piece is decoded only when it adds an entry; one that holds "=" always does.
+class PieceBatch
 {
 public:
-    // Whether the piece is new; a repeat is looked up once and leaves no copy.
-    bool add(std::string_view piece)
+    // False when the file has no piece left.
+    bool read(TextReader &reader, const ValueList &list)
     {
-        constexpr size_t kBlock = 1 << 16;
-        if (m_blocks.empty() || m_left < piece.size()) {
-            m_blocks.emplace_back(new char[kBlock]);
-            m_left = kBlock;
+        m_count = 0;
+        while (m_count < kAhead) {
+            Piece &piece = m_pieces[m_count];
+            if (!reader.readPiece(piece.bytes, kPieceBytes, piece.size))
+                break;
+            piece.split = std::memchr(piece.bytes, '=', size_t(piece.size)) != nullptr;
+            if (!piece.split) {
+                caseFoldAnsi(piece.bytes, piece.size, piece.folded);
+                piece.hash = ValueList::keyHash(piece.key());
+                list.prefetchIndex(piece.hash);
+            }
+            ++m_count;
         }
-        char *stored = m_blocks.back().get() + (kBlock - m_left);
-        std::memcpy(stored, piece.data(), piece.size());
-        if (!m_set.insert(std::string_view(stored, piece.size())).second)
-            return false;
-        m_left -= piece.size();
-        return true;
+        for (int i = 0; i < m_count; ++i) {
+            if (!m_pieces[i].split)
+                list.prefetchKeyText(m_pieces[i].hash);
+        }
+        return m_count > 0;
     }
-    void prefetch(std::string_view piece) const { prefetchSeen(m_set, piece); }
+
+    // Each piece a keyed write of "0", in the file's order; the texts that it decodes go to
+    // decoded, when given.
+    void store(ValueList &list, std::vector<QString> *decoded) const
+    {
+        for (int i = 0; i < m_count; ++i) {
+            const Piece &piece = m_pieces[i];
+            if (!piece.split && list.setValueOfFolded(piece.key(), piece.hash, m_zero))
+                continue;
+            const QString text = fromAnsi(piece.bytes, piece.size);
+            if (decoded)
+                decoded->push_back(text);
+            if (piece.split)
+                list.setValueOf(text, m_zero);
+            else
+                list.appendNew(text, m_zero, piece.hash);
+        }
+    }
 
 private:
-    SeenSet m_set;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    size_t m_left = 0;
+    static constexpr int kAhead = 64;
+    struct Piece
+    {
+        qsizetype size;
+        char bytes[kPieceBytes];
+        char16_t folded[kPieceBytes];
+        quint32 hash;
+        bool split;
+        QStringView key() const { return QStringView(folded, size); }
+    };
+    Piece m_pieces[kAhead];
+    int m_count = 0;
+    const QString m_zero = QStringLiteral("0");
 };
 } // namespace
 
@@ -214,43 +232,9 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
     if (const std::optional<LoadResult> failed = openForLoad(openPathOf(currencyIndex), reader))
         return *failed;
 
-    const QString zero = QStringLiteral("0");
-    // The pieces this load has already handed to the list. Handing one over again would change
-    // nothing: its first entry already has the count "0" and nothing can come before it. Skipping
-    // repeats before decoding and folding them is most of a long file's work. A piece that holds
-    // "=" is never skipped, as each of them adds an entry.
-    SeenPieces seen;
-    // Read a few pieces ahead, so that looking them up overlaps the memory fetches of the others.
-    constexpr int kAhead = 64;
-    struct Piece
-    {
-        qsizetype size;
-        char bytes[kPieceBytes];
-        bool split;
-    };
-    Piece pieces[kAhead];
-    for (bool more = true; more;) {
-        int count = 0;
-        while (count < kAhead) {
-            Piece &piece = pieces[count];
-            if (!reader.readPiece(piece.bytes, kPieceBytes, piece.size)) {
-                more = false;
-                break;
-            }
-            piece.split = std::memchr(piece.bytes, '=', size_t(piece.size)) != nullptr;
-            seen.prefetch(std::string_view(piece.bytes, size_t(piece.size)));
-            ++count;
-        }
-        for (int i = 0; i < count; ++i) {
-            const Piece &piece = pieces[i];
-            if (!piece.split && !seen.add(std::string_view(piece.bytes, size_t(piece.size))))
-                continue;
-            const QString text = fromAnsi(piece.bytes, piece.size);
-            if (known)
-                known->m_loaded.push_back(text);
-            list.setValueOf(text, zero);
-        }
-    }
+    PieceBatch batch;
+    while (batch.read(reader, list))
+        batch.store(list, known ? &known->m_loaded : nullptr);
     if (known)
         known->m_loadedDigest = reader.digest();
     // What was read stays, but a file cut short by a read error must not be written back as whole.

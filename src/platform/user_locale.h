@@ -16,3 +16,8 @@ void readDecimalSeparator();
 
 // The case-insensitive comparison used for denominations: equal texts have equal keys.
 QString caseFoldKey(const QString &text);
+// caseFoldKey(fromAnsi(data, size)) into out, size characters, making neither string: a long load
+// looks every line up before it knows whether it keeps it.
+void caseFoldAnsi(const char *data, qsizetype size, char16_t *out);
+// Whether caseFoldKey(text) is folded, a key that caseFoldKey made, without making the key.
+bool hasCaseFoldKey(QStringView text, QStringView folded);

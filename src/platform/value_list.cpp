@@ -36,14 +36,52 @@ void ValueList::setValueOf(const QString &keyText, const QString &valueText)
         append(keyText, valueText);
         return;
     }
-    ensureIndex();
     const QString folded = caseFoldKey(keyText);
-    const quint32 hash = hashOf(folded);
-    const int row = findRow(folded, hash);
+    const quint32 hash = keyHash(folded);
+    if (!setValueOfFolded(folded, hash, valueText))
+        appendNew(keyText, valueText, hash);
+}
+
+quint32 ValueList::keyHash(QStringView foldedKey)
+{
+    const size_t hash = qHash(foldedKey, QHashSeed::globalSeed());
+    return quint32(hash ^ (hash >> 16 >> 16));
+}
+
+void ValueList::prefetchIndex(quint32 hash) const
+{
+    if (m_indexValid && !m_index.empty())
+        __builtin_prefetch(&m_index[hash & (m_index.size() - 1)]);
+}
+
+void ValueList::prefetchKeyText(quint32 hash) const
+{
+    if (!m_indexValid || m_index.empty())
+        return;
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = hash & mask; m_index[i].row != 0; i = (i + 1) & mask) {
+        if (m_index[i].hash == hash) {
+            __builtin_prefetch(m_entries[size_t(m_index[i].row - 1)].key.constData());
+            return;
+        }
+    }
+}
+
+bool ValueList::setValueOfFolded(QStringView foldedKey, quint32 hash, const QString &valueText)
+{
+    ensureIndex();
+    const int row = findRow(foldedKey, hash);
     if (row == 0)
-        append(keyText, valueText, hash);
-    else
-        m_entries[size_t(row - 1)].value = valueText;
+        return false;
+    m_entries[size_t(row - 1)].value = valueText;
+    return true;
+}
+
+void ValueList::appendNew(QString keyText, QString valueText, quint32 hash)
+{
+    if (m_indexValid)
+        indexRow(hash, entryCount() + 1);
+    m_entries.push_back(Entry {std::move(keyText), std::move(valueText)});
 }
 
 void ValueList::setValue(int row, const QString &valueText)
@@ -90,22 +128,16 @@ void ValueList::splitKey(QString &key, QString &value)
     key.truncate(equals);
 }
 
-void ValueList::append(QString key, QString value, std::optional<quint32> newKeyHash)
+void ValueList::append(QString keyText, QString valueText)
 {
-    const int row = entryCount() + 1;
-    if (newKeyHash) {
-        if (m_indexValid)
-            indexRow(*newKeyHash, row);
-    } else {
-        splitKey(key, value);
-        if (m_indexValid) {
-            const QString folded = caseFoldKey(key);
-            const quint32 hash = hashOf(folded);
-            if (findRow(folded, hash) == 0)
-                indexRow(hash, row);
-        }
+    splitKey(keyText, valueText);
+    if (m_indexValid) {
+        const QString folded = caseFoldKey(keyText);
+        const quint32 hash = keyHash(folded);
+        if (findRow(folded, hash) == 0)
+            indexRow(hash, entryCount() + 1);
     }
-    m_entries.push_back(Entry {std::move(key), std::move(value)});
+    m_entries.push_back(Entry {std::move(keyText), std::move(valueText)});
 }
 
 void ValueList::ensureIndex() const
@@ -116,27 +148,21 @@ void ValueList::ensureIndex() const
     m_indexed = 0;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const QString folded = caseFoldKey(m_entries[i].key);
-        const quint32 hash = hashOf(folded);
+        const quint32 hash = keyHash(folded);
         if (findRow(folded, hash) == 0)
             indexRow(hash, int(i) + 1);
     }
     m_indexValid = true;
 }
 
-quint32 ValueList::hashOf(const QString &foldedKey)
-{
-    const size_t hash = qHash(foldedKey, QHashSeed::globalSeed());
-    return quint32(hash ^ (hash >> 16 >> 16));
-}
-
-int ValueList::findRow(const QString &foldedKey, quint32 hash) const
+int ValueList::findRow(QStringView foldedKey, quint32 hash) const
 {
     if (m_index.empty())
         return 0;
     const size_t mask = m_index.size() - 1;
     for (size_t i = hash & mask; m_index[i].row != 0; i = (i + 1) & mask) {
         const IndexSlot &slot = m_index[i];
-        if (slot.hash == hash && caseFoldKey(m_entries[size_t(slot.row - 1)].key) == foldedKey)
+        if (slot.hash == hash && hasCaseFoldKey(m_entries[size_t(slot.row - 1)].key, foldedKey))
             return slot.row;
     }
     return 0;

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 // The denomination list behind the grid, plain data without any widget or notification: entries
@@ -36,6 +35,19 @@ public:
     // ignoring case, or adds an entry after the last one when none does.
     void setValueOf(const QString &key, const QString &value);
 
+    // The keyed write taken apart, for a caller that makes a key's text only once it knows the
+    // key is new, and that looks up many keys in a row: keyHash of the case-folded key
+    // (caseFoldKey); for a batch of keys, prefetchIndex for each, then prefetchKeyText for each,
+    // so that the memory fetches of the batch overlap; then setValueOfFolded, which is false,
+    // with nothing changed, when no entry has the key; appendNew adds it then.
+    static quint32 keyHash(QStringView foldedKey);
+    void prefetchIndex(quint32 hash) const;
+    // Reads what prefetchIndex fetched.
+    void prefetchKeyText(quint32 hash) const;
+    bool setValueOfFolded(QStringView foldedKey, quint32 hash, const QString &value);
+    // key holds no "=", and no entry has it.
+    void appendNew(QString key, QString value, quint32 hash);
+
     // Writing into the blank row makes it an entry with an empty key.
     void setValue(int row, const QString &value);
 
@@ -59,12 +71,10 @@ private:
     };
 
     static void splitKey(QString &key, QString &value);
-    // newKeyHash: the hash of a key without "=" that the caller has just looked up and not found.
-    void append(QString key, QString value, std::optional<quint32> newKeyHash = std::nullopt);
+    void append(QString key, QString value);
     void ensureIndex() const;
-    static quint32 hashOf(const QString &foldedKey);
     // The row of the first entry whose folded key is foldedKey, 0 when none.
-    int findRow(const QString &foldedKey, quint32 hash) const;
+    int findRow(QStringView foldedKey, quint32 hash) const;
     void indexRow(quint32 hash, int row) const;
 
     std::vector<Entry> m_entries;

@@ -28,6 +28,15 @@ std::string repeat(char c, size_t n)
     return std::string(n, c);
 }
 
+// prefix0 .. prefix(n-1), each followed by lineEnd.
+std::string numbered(const std::string &prefix, int n, const std::string &lineEnd)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += prefix + std::to_string(i) + lineEnd;
+    return out;
+}
+
 // ---- Loading: bytes on disk to rows. Expected rows follow the reading rules: CR dropped
 // anywhere, data ending at the first Ctrl-Z, pieces of at most 79 bytes up to and including LF,
 // the LF removed, the text cut at a zero byte, and each piece a keyed write of "0".
@@ -72,6 +81,12 @@ const LoadCase kLoadCases[] = {
     {"CyrillicRepeatsMergeIgnoringCase", "\xD0\xD3\xC1\r\n\xF0\xF3\xE1\r\n", "РУБ=0"},
     // Each "=" line is an entry of its own; the plain "100" then sets the count of the first.
     {"EqualsSplitsAndNeverMerges", "100=5\r\n100=5\r\n100\r\n", "100=0|100=5=0"},
+    // Far more lines than a load reads ahead: "к0".."к299", then in capitals, then again.
+    {"RepeatsMergeFarApart",
+        numbered("\xEA", 300, "\r\n") + numbered("\xCA", 300, "\r\n")
+            + numbered("\xEA", 300, "\r\n"),
+        numbered("к", 300, "=0|").substr(0, numbered("к", 300, "=0|").size() - 1)},
+    {"PlainLineSetsTheCountOfAnEarlierEqualsLine", "5=3\r\nx\r\n5\r\n5\r\n", "5=0|x=0"},
     {"ZeroByteEndsTheText", "12\0 34\r\n\0abc\r\n"s, "12=0|=0"},
     {"SpacesCount", " 50 \r\n50\r\n", " 50 =0|50=0"},
 };
