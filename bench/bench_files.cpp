@@ -9,9 +9,9 @@
 // what else the machine is running.
 
 #include "bench_support.h"
+#include "cp1251.h"
 #include "denomination_files.h"
 #include "message.h"
-#include "user_locale.h"
 #include "value_list.h"
 
 #include <QDir>

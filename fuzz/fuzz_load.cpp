@@ -8,9 +8,9 @@
 // denomination anywhere, repeats split off "=" lines, and counts other than "0". From L2 on the
 // list is settled: saving L2 and loading it gives L2 again, and the same bytes as the save of L2.
 
+#include "cp1251.h"
 #include "denomination_files.h"
 #include "message.h"
-#include "user_locale.h"
 #include "value_list.h"
 
 #include <QByteArray>

@@ -280,6 +280,7 @@ void TGeneralForm::MoneyClick(QObject *)
     // Also when neither list has a row to change: the total was of the other currency.
     outdateTotal();
     ValueListEditor *grid = m_ui->ListMoney;
+    // Empty on screen first: the load may stop at a message box, over the grid.
     grid->resetRows([](ValueList &list) { list.clear(); });
     grid->setTitleCaptions({QStringLiteral("Номинал"), QStringLiteral("Кол-во,шт")});
     const int currency = m_ui->Money->itemIndex();

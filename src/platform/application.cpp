@@ -33,17 +33,24 @@ QString &title()
 // Set while requestClose closes the main window.
 bool g_closingOnRequest = false;
 
-void showBox(QMessageBox::Icon icon, const QString &text)
+// The program's boxes: its title, the text as it stands (never markup), modal for the whole
+// program.
+void prepareBox(QMessageBox &box, QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box;
     box.setWindowTitle(applicationTitle());
     box.setIcon(icon);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
+    box.setWindowModality(Qt::ApplicationModal);
+}
+
+void showBox(QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box;
+    prepareBox(box, icon, text);
     QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    box.setWindowModality(Qt::ApplicationModal);
     execModal(&box);
 }
 
@@ -93,17 +100,13 @@ bool askToRetry(
     const QString &text, const QString &detail, const QString &retry, const QString &giveUp)
 {
     QMessageBox box;
-    box.setWindowTitle(applicationTitle());
-    box.setIcon(QMessageBox::Warning);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
+    prepareBox(box, QMessageBox::Warning, text);
     box.setInformativeText(detail);
     QPushButton *again = box.addButton(retry, QMessageBox::AcceptRole);
     box.addButton(giveUp, QMessageBox::DestructiveRole);
     box.setDefaultButton(again);
     // No escape button: Esc and the box's own close button do nothing, so that giving up is
     // always a deliberate click.
-    box.setWindowModality(Qt::ApplicationModal);
     execModal(&box);
     return box.clickedButton() == again;
 }

@@ -1,7 +1,7 @@
 #include "input_box.h"
 
+#include "cp1251.h"
 #include "form.h"
-#include "user_locale.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,6 +15,11 @@
 #include <QValidator>
 
 namespace {
+
+QString tooLong()
+{
+    return QStringLiteral("Номинал может содержать не более %1 знаков").arg(InputBox::maxLength);
+}
 
 // Each refusal names its reason, which the box shows.
 class DenominationValidator : public QValidator
@@ -46,8 +51,7 @@ public:
         if (input.contains(QLatin1Char('=')))
             return QStringLiteral("Знак «=» не может быть частью номинала");
         if (input.size() > InputBox::maxLength)
-            return QStringLiteral("Номинал может содержать не более %1 знаков")
-                .arg(InputBox::maxLength);
+            return tooLong();
         return QString();
     }
 
@@ -84,9 +88,7 @@ InputBox::InputBox(
     connect(m_edit, &QLineEdit::inputRejected, this, [this, validator] {
         // The line edit's own refusals come without a validation: only a length can cause them.
         const QString reason = validator->lastRefusal();
-        showReason(reason.isEmpty()
-                ? QStringLiteral("Номинал может содержать не более %1 знаков").arg(maxLength)
-                : reason);
+        showReason(reason.isEmpty() ? tooLong() : reason);
     });
 
     // Room for the reason from the start, so that the box keeps its size when one appears.

@@ -76,13 +76,24 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
+// The files a save keeps beside the target are hidden and named after it: ".rus.dms" and what
+// follows. The folder part is the target's own, empty for a bare name.
+QByteArray folderPartOf(const QByteArray &target)
+{
+    return target.left(target.lastIndexOf('/') + 1);
+}
+
+QByteArray hiddenNameOf(const QByteArray &target)
+{
+    return '.' + target.mid(target.lastIndexOf('/') + 1);
+}
+
 // A new file beside the target, under a name no one else uses: ".rus.dms.Xq3b9Z". The names come
 // from the system, not from a generator whose state a forked process would share.
 int createBeside(const QByteArray &target, int mode, QByteArray &name)
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray prefix = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.';
+    const QByteArray prefix = folderPartOf(target) + hiddenNameOf(target) + '.';
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix;
         for (int i = 0; i < 6; ++i)
@@ -116,11 +127,9 @@ constexpr qint64 kStaleSeconds = 10;
 // be removed stays for a later save.
 void removeStaleTemporaries(const QByteArray &target)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray prefix = '.' + target.mid(slash + 1) + '.';
+    const QByteArray prefix = hiddenNameOf(target) + '.';
     FileOps::removeUnheldFiles(
-        target.left(slash + 1),
-        [&](const QByteArray &name) { return isTemporaryName(name, prefix); },
+        folderPartOf(target), [&](const QByteArray &name) { return isTemporaryName(name, prefix); },
         QDateTime::currentSecsSinceEpoch() - kStaleSeconds);
 }
 
@@ -128,8 +137,7 @@ void removeStaleTemporaries(const QByteArray &target)
 // ".rus.dms.new".
 QByteArray copyNameOf(const QByteArray &target)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    return target.left(slash + 1) + '.' + target.mid(slash + 1) + ".new";
+    return folderPartOf(target) + hiddenNameOf(target) + ".new";
 }
 
 // What a copy of an in-place replace ends with: the new content's size and digest, so that a copy

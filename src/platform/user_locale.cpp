@@ -1,5 +1,7 @@
 #include "user_locale.h"
 
+#include "cp1251.h"
+
 #include <QLocale>
 
 #include <array>

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "cp1251.h"
-
 #include <QChar>
 #include <QString>
 
-// The user's regional settings as the program sees them. The code page of its files is in
-// cp1251.h, included here for the code that finds it through this header.
+// The user's regional settings as the program sees them.
 
 // First character of the locale's decimal symbol, "." when the locale gives none. Cached:
 // readDecimalSeparator() refreshes it at start-up and when the system announces a change.

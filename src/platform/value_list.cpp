@@ -6,6 +6,19 @@
 
 #include <utility>
 
+template<class Matches>
+int ValueList::firstRowWith(quint32 hash, Matches matches) const
+{
+    if (m_index.empty())
+        return 0;
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = hash & mask; m_index[i].row != 0; i = (i + 1) & mask) {
+        if (m_index[i].hash == hash && matches(m_index[i].row))
+            return m_index[i].row;
+    }
+    return 0;
+}
+
 bool ValueList::isEmptyEntry(int row) const
 {
     return isEntry(row) && key(row).isEmpty() && value(row).isEmpty();
@@ -56,15 +69,12 @@ void ValueList::prefetchIndex(quint32 hash) const
 
 void ValueList::prefetchKeyText(quint32 hash) const
 {
-    if (!m_indexValid || m_index.empty())
+    if (!m_indexValid)
         return;
-    const size_t mask = m_index.size() - 1;
-    for (size_t i = hash & mask; m_index[i].row != 0; i = (i + 1) & mask) {
-        if (m_index[i].hash == hash) {
-            __builtin_prefetch(m_entries[size_t(m_index[i].row - 1)].key.constData());
-            return;
-        }
-    }
+    firstRowWith(hash, [this](int row) {
+        __builtin_prefetch(m_entries[size_t(row - 1)].key.constData());
+        return true;
+    });
 }
 
 bool ValueList::setValueOfFolded(QStringView foldedKey, quint32 hash, const QString &valueText)
@@ -131,12 +141,8 @@ void ValueList::splitKey(QString &key, QString &value)
 void ValueList::append(QString keyText, QString valueText)
 {
     splitKey(keyText, valueText);
-    if (m_indexValid) {
-        const QString folded = caseFoldKey(keyText);
-        const quint32 hash = keyHash(folded);
-        if (findRow(folded, hash) == 0)
-            indexRow(hash, entryCount() + 1);
-    }
+    if (m_indexValid)
+        indexUnlessHeld(keyText, entryCount() + 1);
     m_entries.push_back(Entry {std::move(keyText), std::move(valueText)});
 }
 
@@ -146,26 +152,23 @@ void ValueList::ensureIndex() const
         return;
     m_index.clear();
     m_indexed = 0;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const QString folded = caseFoldKey(m_entries[i].key);
-        const quint32 hash = keyHash(folded);
-        if (findRow(folded, hash) == 0)
-            indexRow(hash, int(i) + 1);
-    }
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        indexUnlessHeld(m_entries[i].key, int(i) + 1);
     m_indexValid = true;
+}
+
+void ValueList::indexUnlessHeld(const QString &keyText, int row) const
+{
+    const QString folded = caseFoldKey(keyText);
+    const quint32 hash = keyHash(folded);
+    if (findRow(folded, hash) == 0)
+        indexRow(hash, row);
 }
 
 int ValueList::findRow(QStringView foldedKey, quint32 hash) const
 {
-    if (m_index.empty())
-        return 0;
-    const size_t mask = m_index.size() - 1;
-    for (size_t i = hash & mask; m_index[i].row != 0; i = (i + 1) & mask) {
-        const IndexSlot &slot = m_index[i];
-        if (slot.hash == hash && hasCaseFoldKey(m_entries[size_t(slot.row - 1)].key, foldedKey))
-            return slot.row;
-    }
-    return 0;
+    return firstRowWith(
+        hash, [&](int row) { return hasCaseFoldKey(m_entries[size_t(row - 1)].key, foldedKey); });
 }
 
 void ValueList::indexRow(quint32 hash, int row) const

@@ -73,8 +73,13 @@ private:
     static void splitKey(QString &key, QString &value);
     void append(QString key, QString value);
     void ensureIndex() const;
+    // Indexes the row under its key, unless an earlier row holds the key already.
+    void indexUnlessHeld(const QString &key, int row) const;
     // The row of the first entry whose folded key is foldedKey, 0 when none.
     int findRow(QStringView foldedKey, quint32 hash) const;
+    // The first of the rows indexed under the hash, in probe order, that matches; 0 when none.
+    template<class Matches>
+    int firstRowWith(quint32 hash, Matches matches) const;
     void indexRow(quint32 hash, int row) const;
 
     std::vector<Entry> m_entries;

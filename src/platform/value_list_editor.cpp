@@ -96,18 +96,14 @@ void ValueListEditor::setTitleCaptions(const QStringList &captions)
 
 int ValueListEditor::insertRow(const QString &key, const QString &value)
 {
-    ++m_ownChange;
-    const int row = m_model->insertEntry(key, value, currentRow());
-    --m_ownChange;
+    const int row = ownChange([&] { return m_model->insertEntry(key, value, currentRow()); });
     syncView();
     return row;
 }
 
 void ValueListEditor::deleteRow(int row)
 {
-    ++m_ownChange;
-    const int current = m_model->removeEntry(row, currentRow());
-    --m_ownChange;
+    const int current = ownChange([&] { return m_model->removeEntry(row, currentRow()); });
     syncView(current);
 }
 
@@ -272,9 +268,7 @@ void ValueListEditor::listChanged()
 
 void ValueListEditor::moveBetween(int from, int to)
 {
-    ++m_ownChange;
-    const int row = m_model->leaveRow(from, to);
-    --m_ownChange;
+    const int row = ownChange([&] { return m_model->leaveRow(from, to); });
     syncView(row);
 }
 
@@ -284,9 +278,9 @@ void ValueListEditor::syncView(int row)
         return;
     const QModelIndex current = m_model->valueIndex(row);
     if (currentIndex() != current || !selectionModel()->isSelected(current)) {
-        ++m_ownChange;
-        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
-        --m_ownChange;
+        ownChange([&] {
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        });
     }
     syncEditor();
 }

@@ -6,6 +6,7 @@
 
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStringList>
 #include <QTableView>
 
@@ -93,6 +94,13 @@ private:
     // Keys that act on the rows, typed into the grid or left to it by its editor; true when one
     // was handled.
     bool rowKey(QKeyEvent *event);
+    // Runs a change of the grid's own (see m_ownChange) and returns what it returns.
+    template<class Change>
+    auto ownChange(Change change)
+    {
+        const QScopedValueRollback<int> own(m_ownChange, m_ownChange + 1);
+        return change();
+    }
 
     ValueListModel *m_model = nullptr;
     ValueCellDelegate *m_delegate = nullptr;

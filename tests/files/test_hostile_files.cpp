@@ -1,6 +1,6 @@
+#include "cp1251.h"
 #include "denomination_files.h"
 #include "files_test_support.h"
-#include "user_locale.h"
 #include "value_list.h"
 
 #include <QFile>
