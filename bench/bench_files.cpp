@@ -252,7 +252,7 @@ int main()
         const double ratio = figures[i].load / figures[i].awk;
         std::printf("loading %d lines against %s on the same file: %.2f (target: at most 0.5) "
                     "%s\n",
-            figures[i].lines, bench::kDedupe, ratio, ratio <= 0.5 ? "met" : "MISSED");
+            figures[i].lines, bench::kDedupe, ratio, bench::verdict(ratio, 0.5));
     }
 
     std::printf("\nsaving an unchanged list of distinct lines\n");
@@ -260,7 +260,7 @@ int main()
         const double ratio = f.save / f.previous;
         std::printf("saving %d unchanged lines against the previous save: %.2f (target: at most "
                     "1.3) %s\n",
-            f.lines, ratio, ratio <= 1.3 ? "met" : "MISSED");
+            f.lines, ratio, bench::verdict(ratio, 1.3));
     }
     std::printf("growth of saving from 10^5 to 10^6 lines: %.2f× (no target)\n",
         saves[1].save / saves[0].save);

@@ -1,5 +1,6 @@
-// What the benchmarks share: the median of a set of times, and one run of mawk keeping the first
-// occurrence of each line, case ignored, the baseline that loading a file is measured against.
+// What the benchmarks share: the median of a set of times, a ratio's verdict against its target,
+// and one run of mawk keeping the first occurrence of each line, case ignored, the baseline that
+// loading a file is measured against.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +24,12 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The word every target's line ends with, so that no target is printed without one.
+inline const char *verdict(double ratio, double target)
+{
+    return ratio <= target ? "met" : "MISSED";
 }
 
 // mawk by name rather than awk: awk is whichever one the system chose, and gawk is several times

@@ -144,7 +144,9 @@ int main(int argc, char **argv)
     std::printf("rows: 10^6, median of %d runs each\n", repetitions);
     std::printf("total shown: %s, awk printed: %s (%s)\n", qPrintable(largeShown), awkShown.c_str(),
         largeShown.toStdString() == awkShown ? "equal" : "DIFFERENT");
-    std::printf("time against awk: %.3f (target at most 0.5)\n", largeTime / awkTime);
+    const double againstAwk = largeTime / awkTime;
+    std::printf("time against awk: %.3f (target at most 0.5) %s\n", againstAwk,
+        bench::verdict(againstAwk, 0.5));
     std::printf("growth 10^5 -> 10^6 rows: %.2f (linear is 10)\n", largeTime / smallTime);
     return largeShown.toStdString() == awkShown ? 0 : 1;
 }

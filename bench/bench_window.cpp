@@ -479,9 +479,10 @@ bool startUpOnDisplay(
     const double program = median(programs[2].times);
     std::printf("start-up on a display (Xvfb and a session bus), process start to the first "
                 "complete frame, median of %d: program / plain window with the same widgets = "
-                "%.2f (target at most 1.05); program / empty window = %.2f; plain window / empty "
-                "window = %.2f\n",
-        rounds, program / plain, program / empty, plain / empty);
+                "%.2f (target at most 1.05) %s; program / empty window = %.2f; plain window / "
+                "empty window = %.2f\n",
+        rounds, program / plain, bench::verdict(program / plain, 1.05), program / empty,
+        plain / empty);
     if (other) {
         const double before = median(programs[3].times);
         std::printf("  same rounds, OTHER (%s): OTHER / plain window = %.2f; OTHER / empty window "
@@ -519,7 +520,7 @@ bool startUpOnDisplay(
         const double before = median(programs[1].times);
         std::printf("  same rounds, OTHER: OTHER / mawk = %.2f; program / OTHER = %.2f (target "
                     "at most 1.00) %s\n",
-            before / dedupe, loaded / before, loaded <= before ? "met" : "MISSED");
+            before / dedupe, loaded / before, bench::verdict(loaded / before, 1.00));
     }
     return true;
 }
@@ -549,8 +550,9 @@ int main(int argc, char **argv)
         window.push_back(startUpOnce("--child-window", directory.path()));
     }
     std::printf("start-up to the first frame, median of %d: main window / empty window = %.2f "
-                "(target at most 1.20)\n",
-        rounds, median(window) / median(empty));
+                "(target at most 1.20) %s\n",
+        rounds, median(window) / median(empty),
+        bench::verdict(median(window) / median(empty), 1.20));
     std::printf("start-up to the first frame, median of %d: main window / window with one line "
                 "of text = %.2f; that window / empty window = %.2f\n",
         rounds, median(window) / median(text), median(text) / median(empty));
@@ -580,10 +582,11 @@ int main(int argc, char **argv)
     }
     const double againstDedupe = median(shown) / median(dedupes);
     std::printf("10^6 rows, median of %d: loaded and shown in the window / loaded into a value "
-                "list = %.2f (target at most 1.50); loaded into a value list / mawk = %.2f\n",
-        bigRounds, median(shown) / median(loaded), median(loaded) / median(dedupes));
+                "list = %.2f (target at most 1.50) %s; loaded into a value list / mawk = %.2f\n",
+        bigRounds, median(shown) / median(loaded),
+        bench::verdict(median(shown) / median(loaded), 1.50), median(loaded) / median(dedupes));
     std::printf("10^6 rows, median of %d: loaded and shown in the window / %s on the same file "
                 "= %.2f (target at most 0.40) %s\n",
-        bigRounds, bench::kDedupe, againstDedupe, againstDedupe <= 0.4 ? "met" : "MISSED");
+        bigRounds, bench::kDedupe, againstDedupe, bench::verdict(againstDedupe, 0.40));
     return 0;
 }

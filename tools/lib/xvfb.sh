@@ -30,7 +30,7 @@ xvfb_window() {
             awk -v t="\"$title\"" '!found && index($0, t) { print $1; found = 1 }')
         # Found, and mapped: a picture of it shows what a user sees.
         if [ -n "$window" ] && DISPLAY="$xvfb_display" xwininfo -id "$window" 2>/dev/null |
-            grep -q 'Map State: IsViewable'; then
+            grep 'Map State: IsViewable' >/dev/null; then
             echo "$window"
             return 0
         fi
