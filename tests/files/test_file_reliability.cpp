@@ -51,14 +51,7 @@ const char *stepName(FileStep step)
 enum class Op { Save, Append };
 
 class InjectedFault : public FilesTest, public testing::WithParamInterface<Op>
-{
-protected:
-    void TearDown() override
-    {
-        resetFileSteps();
-        FilesTest::TearDown();
-    }
-};
+{ };
 
 TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
 {
@@ -127,15 +120,7 @@ INSTANTIATE_TEST_SUITE_P(FileReliability, InjectedFault, testing::Values(Op::Sav
 // A list with a second name is written in place. Each step of that failing in turn leaves the
 // list old, new, or torn with the new content complete beside it; the next load makes it whole
 // again, says so when it was torn, and leaves nothing else in the directory.
-class InPlaceFault : public FilesTest
-{
-protected:
-    void TearDown() override
-    {
-        resetFileSteps();
-        FilesTest::TearDown();
-    }
-};
+using InPlaceFault = FilesTest;
 
 TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
 {
@@ -220,14 +205,7 @@ struct TornCase
 };
 
 class TornList : public FilesTest, public testing::WithParamInterface<TornCase>
-{
-protected:
-    void TearDown() override
-    {
-        resetFileSteps();
-        FilesTest::TearDown();
-    }
-};
+{ };
 
 TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
 {
@@ -361,15 +339,7 @@ void killSavingChildAfter(
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
 }
 
-class KilledSave : public FilesTest
-{
-protected:
-    void TearDown() override
-    {
-        resetFileSteps();
-        FilesTest::TearDown();
-    }
-};
+using KilledSave = FilesTest;
 
 TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
 {
