@@ -530,7 +530,7 @@ TEST_F(KilledSave, InPlaceOfALargeListAtAnyMomentIsPutRightByTheNextLoad)
         const std::chrono::microseconds pause(delay(random));
         bool lost = false;
         int status = 0;
-        // A minute's alarm: a save of megabytes under the sanitizers is slow.
+        // A longer alarm than the others get: this child saves megabytes at a time.
         ASSERT_NO_FATAL_FAILURE(
             killSavingChildAfter(steps, first, second, lost, status, Pace::TellOnly, pause, 60));
         ASSERT_FALSE(lost) << "the saving process stopped telling its steps, kill " << kill;
