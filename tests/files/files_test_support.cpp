@@ -1,6 +1,7 @@
 #include "files_test_support.h"
 
 #include "denomination_files.h"
+#include "file_steps.h"
 #include "message.h"
 #include "value_list.h"
 
@@ -60,6 +61,8 @@ void FilesTest::SetUp()
 
 void FilesTest::TearDown()
 {
+    // A case that armed a step or counted steps leaves nothing of it to the next.
+    resetFileSteps();
     setMessageHandler(nullptr);
     EXPECT_TRUE(m_dir.restore());
 #ifdef TALLIVO_POSIX_TESTS

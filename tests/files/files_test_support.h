@@ -41,7 +41,7 @@ protected:
 
 // Entries with the given keys, in order, each through the keyed write with the value "0".
 void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys);
-// Rows keyed prefix + number, added as one batch, and the bytes a save of them writes.
+// Rows keyed prefix + number, added one by one, and the bytes a save of them writes.
 std::string fillNumbered(ValueList &list, const char *prefix, int count);
 // The messages as one text for comparisons: "|" between them.
 std::string joined(const QStringList &messages);

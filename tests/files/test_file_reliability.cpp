@@ -14,7 +14,6 @@
 #ifdef TALLIVO_POSIX_TESTS
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <random>
 #include <thread>
 
@@ -51,14 +50,7 @@ const char *stepName(FileStep step)
 enum class Op { Save, Append };
 
 class InjectedFault : public FilesTest, public testing::WithParamInterface<Op>
-{
-protected:
-    void TearDown() override
-    {
-        resetFileSteps();
-        FilesTest::TearDown();
-    }
-};
+{ };
 
 TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
 {
@@ -127,15 +119,7 @@ INSTANTIATE_TEST_SUITE_P(FileReliability, InjectedFault, testing::Values(Op::Sav
 // A list with a second name is written in place. Each step of that failing in turn leaves the
 // list old, new, or torn with the new content complete beside it; the next load makes it whole
 // again, says so when it was torn, and leaves nothing else in the directory.
-class InPlaceFault : public FilesTest
-{
-protected:
-    void TearDown() override
-    {
-        resetFileSteps();
-        FilesTest::TearDown();
-    }
-};
+using InPlaceFault = FilesTest;
 
 TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
 {
@@ -220,14 +204,7 @@ struct TornCase
 };
 
 class TornList : public FilesTest, public testing::WithParamInterface<TornCase>
-{
-protected:
-    void TearDown() override
-    {
-        resetFileSteps();
-        FilesTest::TearDown();
-    }
-};
+{ };
 
 TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
 {
@@ -320,54 +297,108 @@ void tellAndWait(FileStep step)
         ::_exit(4);
 }
 
-// Forks a child that saves `second`, then `first`, over and over, telling each step and waiting for
-// its go; gives it the go for `steps` steps, kills it and reaps it. `lost` tells that the child
-// stopped telling its steps before that; `status` is what waitpid gave.
-void killSavingChildAfter(
-    int steps, const ValueList &first, const ValueList &second, bool &lost, int &status)
+// A child that only tells its steps and never waits: a kill then follows one of them by the clock
+// and may land inside a write, as a user's kill does.
+void tellOnly(FileStep step)
 {
+    const char told = char('0' + int(step));
+    if (::write(g_progress, &told, 1) != 1)
+        ::_exit(4);
+}
+
+// Whether the saving child waits for a go before each step it tells, or goes straight on.
+enum class Pace { WaitForGo, TellOnly };
+
+// Forks a child that saves `second`, then `first`, over and over, telling each step (and, at
+// Pace::WaitForGo, waiting for its go); lets `steps` steps through, waits `pause`, kills it and
+// reaps it. `lost` tells that the child stopped telling its steps before that; `status` is what
+// waitpid gave. The child's alarm ends it should the parent never kill it.
+void killSavingChildAfter(int steps, const ValueList &first, const ValueList &second, bool &lost,
+    int &status, Pace pace = Pace::WaitForGo, std::chrono::microseconds pause = {},
+    unsigned alarmSeconds = 30)
+{
+    const bool waits = pace == Pace::WaitForGo;
     int progress[2];
-    int go[2];
+    int go[2] = {-1, -1};
     ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+    if (waits) {
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+    }
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        ::alarm(30);
+        ::alarm(alarmSeconds);
         g_progress = progress[1];
         g_go = go[0];
-        observeFileSteps(tellAndWait);
+        observeFileSteps(waits ? tellAndWait : tellOnly);
         for (;;) {
             SaveDenominationFile(0, second);
             SaveDenominationFile(0, first);
         }
     }
     ::close(progress[1]);
-    ::close(go[0]);
+    if (waits)
+        ::close(go[0]);
     lost = false;
     for (int step = 0; step < steps; ++step) {
         char told = 0;
         const char next = 'g';
-        if (::read(progress[0], &told, 1) != 1 || ::write(go[1], &next, 1) != 1) {
+        if (::read(progress[0], &told, 1) != 1 || (waits && ::write(go[1], &next, 1) != 1)) {
             lost = true;
             break;
         }
     }
+    std::this_thread::sleep_for(pause);
     ::kill(pid, SIGKILL);
     ::close(progress[0]);
-    ::close(go[1]);
+    if (waits)
+        ::close(go[1]);
     status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
 }
 
+// The steps of every kind taken since the last reset.
+int allFileSteps()
+{
+    int steps = 0;
+    for (int step = 0; step < kFileStepCount; ++step)
+        steps += fileStepCount(FileStep(step));
+    return steps;
+}
+
+// The two lists a killed in-place save alternates between, and what the kills left.
+struct KillTally
+{
+    int whole = 0;
+    int torn = 0;
+};
+
 class KilledSave : public FilesTest
 {
 protected:
-    void TearDown() override
+    // After a kill: the list is old, new or torn; the next load makes it whole, saying so for a
+    // torn one, and leaves the two names of one file and nothing else.
+    void checkKilledInPlaceSave(const std::string &first, const std::string &second,
+        KillTally &tally, const std::string &where)
     {
-        resetFileSteps();
-        FilesTest::TearDown();
+        SCOPED_TRACE(where);
+        const std::string killed = fileState(readFile("rus.dms"), first, second);
+        m_messages.clear();
+        ValueList loaded;
+        EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+        const std::string after = fileState(readFile("rus.dms"), first, second);
+        if (killed.rfind("a mix", 0) == 0) {
+            ++tally.torn;
+            EXPECT_NE(after.rfind("a mix", 0), 0u) << "left torn: " << after;
+            EXPECT_EQ(joined(m_messages), kRepaired);
+        } else {
+            ++tally.whole;
+            EXPECT_EQ(after, killed);
+            EXPECT_EQ(joined(m_messages), "");
+        }
+        EXPECT_EQ(readFile("other.dms"), readFile("rus.dms"));
+        EXPECT_EQ(entryNames(), QStringLiteral("other.dms,rus.dms"));
     }
 };
 
@@ -425,38 +456,6 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     EXPECT_GT(secondSeen, 0);
 }
 
-// The two lists a killed in-place save alternates between, and what the kills left.
-struct KillTally
-{
-    int whole = 0;
-    int torn = 0;
-};
-
-// After a kill: the list is old, new or torn; the next load makes it whole, saying so for a torn
-// one, and leaves the two names of one file and nothing else.
-void checkKilledInPlaceSave(const std::function<std::string(const char *)> &read,
-    QStringList &messages, const std::string &first, const std::string &second, KillTally &tally,
-    const std::string &where)
-{
-    SCOPED_TRACE(where);
-    const std::string killed = fileState(read("rus.dms"), first, second);
-    messages.clear();
-    ValueList loaded;
-    EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
-    const std::string after = fileState(read("rus.dms"), first, second);
-    if (killed.rfind("a mix", 0) == 0) {
-        ++tally.torn;
-        EXPECT_NE(after.rfind("a mix", 0), 0u) << "left torn: " << after;
-        EXPECT_EQ(joined(messages), kRepaired);
-    } else {
-        ++tally.whole;
-        EXPECT_EQ(after, killed);
-        EXPECT_EQ(joined(messages), "");
-    }
-    EXPECT_EQ(read("other.dms"), read("rus.dms"));
-    EXPECT_EQ(entryNames(), QStringLiteral("other.dms,rus.dms"));
-}
-
 // A kill right after the go for each step of an in-place save in turn, every one of them.
 TEST_F(KilledSave, InPlaceAtEveryStepIsPutRightByTheNextLoad)
 {
@@ -469,16 +468,13 @@ TEST_F(KilledSave, InPlaceAtEveryStepIsPutRightByTheNextLoad)
     ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
     resetFileSteps();
     SaveDenominationFile(0, second);
-    int stepsPerSave = 0;
-    for (int step = 0; step < kFileStepCount; ++step)
-        stepsPerSave += fileStepCount(FileStep(step));
+    const int stepsPerSave = allFileSteps();
     resetFileSteps();
     ASSERT_EQ(readFile("other.dms"), secondBytes);
     ASSERT_EQ(joined(m_messages), "");
     ASSERT_GE(stepsPerSave, 12);
 
     KillTally tally;
-    const auto read = [this](const char *name) { return readFile(name); };
     for (int target = 0; target <= 2 * stepsPerSave; ++target) {
         writeFile("rus.dms", firstBytes);
         bool lost = false;
@@ -486,8 +482,8 @@ TEST_F(KilledSave, InPlaceAtEveryStepIsPutRightByTheNextLoad)
         ASSERT_NO_FATAL_FAILURE(killSavingChildAfter(target, first, second, lost, status));
         ASSERT_FALSE(lost) << "the saving process stopped telling its steps at " << target;
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        checkKilledInPlaceSave(read, m_messages, firstBytes, secondBytes, tally,
-            "killed after step " + std::to_string(target));
+        checkKilledInPlaceSave(
+            firstBytes, secondBytes, tally, "killed after step " + std::to_string(target));
         if (HasFailure())
             return;
     }
@@ -501,13 +497,6 @@ TEST_F(KilledSave, InPlaceAtEveryStepIsPutRightByTheNextLoad)
 // SIGKILL at moments of the clock on a list of several megabytes with a second name, as a
 // user's kill lands: the saving child only tells its steps and never waits, and the kill follows
 // one of them after a few microseconds, so that it may land inside a write.
-void tellOnly(FileStep step)
-{
-    const char told = char('0' + int(step));
-    if (::write(g_progress, &told, 1) != 1)
-        ::_exit(4);
-}
-
 TEST_F(KilledSave, InPlaceOfALargeListAtAnyMomentIsPutRightByTheNextLoad)
 {
     // Long lines: megabytes of them, but not so many rows that a load under the sanitizers takes
@@ -524,9 +513,7 @@ TEST_F(KilledSave, InPlaceOfALargeListAtAnyMomentIsPutRightByTheNextLoad)
     resetFileSteps();
     SaveDenominationFile(0, second);
     SaveDenominationFile(0, first);
-    int stepsPerPair = 0;
-    for (int step = 0; step < kFileStepCount; ++step)
-        stepsPerPair += fileStepCount(FileStep(step));
+    const int stepsPerPair = allFileSteps();
     resetFileSteps();
     ASSERT_EQ(readFile("other.dms"), firstBytes);
     ASSERT_EQ(joined(m_messages), "");
@@ -537,38 +524,18 @@ TEST_F(KilledSave, InPlaceOfALargeListAtAnyMomentIsPutRightByTheNextLoad)
     std::uniform_int_distribution<int> after(1, stepsPerPair);
     std::uniform_int_distribution<int> delay(0, 300);
     KillTally tally;
-    const auto read = [this](const char *name) { return readFile(name); };
     for (int kill = 0; kill < kKills; ++kill) {
         writeFile("rus.dms", firstBytes);
-        int progress[2];
-        ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::alarm(60);
-            g_progress = progress[1];
-            observeFileSteps(tellOnly);
-            for (;;) {
-                SaveDenominationFile(0, second);
-                SaveDenominationFile(0, first);
-            }
-        }
-        ::close(progress[1]);
         const int steps = after(random);
+        const std::chrono::microseconds pause(delay(random));
         bool lost = false;
-        for (int step = 0; step < steps && !lost; ++step) {
-            char told = 0;
-            lost = ::read(progress[0], &told, 1) != 1;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ::kill(pid, SIGKILL);
-        ::close(progress[0]);
         int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        // A longer alarm than the others get: this child saves megabytes at a time.
+        ASSERT_NO_FATAL_FAILURE(
+            killSavingChildAfter(steps, first, second, lost, status, Pace::TellOnly, pause, 60));
         ASSERT_FALSE(lost) << "the saving process stopped telling its steps, kill " << kill;
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        checkKilledInPlaceSave(read, m_messages, firstBytes, secondBytes, tally,
+        checkKilledInPlaceSave(firstBytes, secondBytes, tally,
             "kill " + std::to_string(kill) + " after step " + std::to_string(steps));
         if (HasFailure())
             return;

@@ -490,15 +490,7 @@ TEST_F(FilesTest, StaleTemporariesGoWithTheNextSave)
 
 // ---- The directory is synced after the rename, so that a finished save survives a power cut.
 
-class DirectorySync : public FilesTest
-{
-protected:
-    void TearDown() override
-    {
-        resetFileSteps();
-        FilesTest::TearDown();
-    }
-};
+using DirectorySync = FilesTest;
 
 TEST_F(DirectorySync, FollowsEveryReplaceAndOnlyThat)
 {

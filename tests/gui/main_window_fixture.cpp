@@ -20,6 +20,8 @@
 #include <QThreadPool>
 
 #ifdef TALLIVO_POSIX_TESTS
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -84,6 +86,23 @@ void MainWindowTest::prepareProgram(QProcess &program) const
     program.setWorkingDirectory(m_dir->path(QString()));
     program.setStandardInputFile(QProcess::nullDevice());
 }
+
+#ifdef TALLIVO_POSIX_TESTS
+void MainWindowTest::terminateOnceShown(
+    QProcess &program, const std::function<void(QProcess &)> &start) const
+{
+    OpenCounter rubles(m_dir->path(), QStringLiteral("rus.dms"));
+    ASSERT_TRUE(rubles.isValid());
+    start(program);
+    ASSERT_TRUE(program.waitForStarted());
+    // The list is read while the window is first shown: from then on the window is up.
+    EXPECT_TRUE(waitFor([&] { return rubles.take() > 0; }, 20000));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+#endif
 
 void MainWindowTest::createWindow()
 {

@@ -54,6 +54,12 @@ protected:
 #endif
     // Sets up a run of the real program in this test's directory, offscreen, without input.
     void prepareProgram(QProcess &program) const;
+#ifdef TALLIVO_POSIX_TESTS
+    // Starts the program through `start`, waits until it has read rus.dms (its window is up),
+    // sends it SIGTERM and expects it to end by itself with exit code 0. The caller starts it,
+    // since only the caller's target knows the program's path. Call under ASSERT_NO_FATAL_FAILURE.
+    void terminateOnceShown(QProcess &program, const std::function<void(QProcess &)> &start) const;
+#endif
 
     // Builds the window, and shows it and waits until it is on screen.
     void createWindow();

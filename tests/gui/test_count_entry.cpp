@@ -19,9 +19,6 @@
 
 namespace {
 
-// Four rows, 5000 to 100: a count typed into each, as cashiers do on the numeric keypad.
-const QByteArray kFourRows("5000\r\n1000\r\n500\r\n100\r\n");
-
 class CountEntry : public MainWindowTest
 {
 protected:
@@ -72,9 +69,8 @@ protected:
 
 TEST_P(EnterInACount, MovesToTheNextRowsCountAllSelected)
 {
-    writeFile("rus.dms", kFourRows);
-    createWindow();
-    showWindow();
+    // Four rows, 5000 to 100: a count typed into each, as cashiers do on the numeric keypad.
+    showWindowWith({"5000", "1000", "500", "100"});
     selectRow(1);
     ASSERT_NE(editor(), nullptr);
     // The click put the caret into the count; from there on Enter selects the next one.
@@ -113,9 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, EnterInACount,
 
 TEST_F(CountEntry, EnterOnTheBlankRowOfAnEmptyListStaysThere)
 {
-    writeFile("rus.dms", QByteArray());
-    createWindow();
-    showWindow();
+    showWindowWith({});
     selectRow(1);
     pressOnFocus(Qt::Key_Return);
     EXPECT_EQ(grid()->currentRow(), 1);

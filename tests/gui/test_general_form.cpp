@@ -353,18 +353,11 @@ TEST_F(Closing, TerminationSignalClosesTheWindowThroughItsClosePath)
 
 TEST_F(Closing, ProgramEndsWithExitCodeZeroAfterATerminationSignal)
 {
-    OpenCounter rubles(m_dir->path(QString()), QStringLiteral("rus.dms"));
-    ASSERT_TRUE(rubles.isValid());
     QProcess program;
-    prepareProgram(program);
-    program.start(QStringLiteral(TALLIVO_PROGRAM), QStringList());
-    ASSERT_TRUE(program.waitForStarted());
-    // The list is read while the window is first shown: from then on the window is up.
-    EXPECT_TRUE(waitFor([&] { return rubles.take() > 0; }, 20000));
-    ::kill(pid_t(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(terminateOnceShown(program, [&](QProcess &p) {
+        prepareProgram(p);
+        p.start(QStringLiteral(TALLIVO_PROGRAM), QStringList());
+    }));
 }
 #endif
 

@@ -68,11 +68,16 @@ Answer typeThenEnter(const QString &text)
     };
 }
 
+void paste(const QString &clip)
+{
+    QGuiApplication::clipboard()->setText(clip);
+    pressOnFocus(Qt::Key_V, Qt::ControlModifier);
+}
+
 Answer pasteThenEnter(const QString &clip)
 {
     return [clip](InputBox &) {
-        QGuiApplication::clipboard()->setText(clip);
-        pressOnFocus(Qt::Key_V, Qt::ControlModifier);
+        paste(clip);
         pressOnFocus(Qt::Key_Return);
     };
 }
@@ -116,8 +121,7 @@ const AnswerCase kAnswerCases[] = {
     {"PasteThatWouldMakeTheTextTooLongIsRefusedWhole",
         [](InputBox &) {
             typeOnFocus(QString(70, QLatin1Char('1')));
-            QGuiApplication::clipboard()->setText(QStringLiteral("123456789"));
-            pressOnFocus(Qt::Key_V, Qt::ControlModifier);
+            paste(QStringLiteral("123456789"));
             pressOnFocus(Qt::Key_Return);
         },
         QString(70, QLatin1Char('1'))},
@@ -180,12 +184,6 @@ const QString kEqualsReason = QStringLiteral("Знак «=» не может б�
 const QString kCodePageReason = QStringLiteral("Такой знак нельзя сохранить в файле списка");
 const QString kLengthReason = QStringLiteral("Номинал может содержать не более 78 знаков");
 const QString kOneLineReason = QStringLiteral("Только одна строка, без управляющих знаков");
-
-void paste(const QString &clip)
-{
-    QGuiApplication::clipboard()->setText(clip);
-    pressOnFocus(Qt::Key_V, Qt::ControlModifier);
-}
 
 struct RefusalCase
 {

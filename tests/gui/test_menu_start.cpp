@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

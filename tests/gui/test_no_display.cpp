@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <csignal>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +24,11 @@ protected:
     {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        environment.insert(QStringLiteral("HOME"), m_dir->path(QString()));
+        environment.insert(QStringLiteral("HOME"), m_dir->path());
         for (const auto &[name, value] : variables)
             environment.insert(QString::fromUtf8(name), QString::fromUtf8(value));
         program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(m_dir->path(QString()));
+        program.setWorkingDirectory(m_dir->path());
         program.setStandardInputFile(QProcess::nullDevice());
         program.start(QStringLiteral(TALLIVO_PROGRAM), QStringList());
     }
@@ -79,17 +78,10 @@ TEST_F(NoDisplay, SaysWhatIsMissingOnOneLineAndEndsWithExitCodeOne)
 // With a display or a platform named, the program starts as before: offscreen here.
 TEST_F(NoDisplay, PlatformGivenByNameStartsTheWindow)
 {
-    OpenCounter rubles(m_dir->path(QString()), QStringLiteral("rus.dms"));
-    ASSERT_TRUE(rubles.isValid());
     QProcess program;
-    start(program, {{"QT_QPA_PLATFORM", "offscreen"}, {"LANG", "C.UTF-8"}});
-    ASSERT_TRUE(program.waitForStarted());
-    // The list is read while the window is first shown.
-    EXPECT_TRUE(waitFor([&] { return rubles.take() > 0; }, 20000));
-    ::kill(pid_t(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(terminateOnceShown(program, [&](QProcess &p) {
+        start(p, {{"QT_QPA_PLATFORM", "offscreen"}, {"LANG", "C.UTF-8"}});
+    }));
     EXPECT_FALSE(program.readAllStandardError().contains("WAYLAND_DISPLAY"));
 }
 

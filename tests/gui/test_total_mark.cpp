@@ -30,16 +30,10 @@ QLabel *markerOf(const QLineEdit *box)
     return box->findChild<QLabel *>();
 }
 
-class TotalMark : public MainWindowTest
+// The presses of Calculate, shared by the fixture that shows the window at once and the one that
+// sets a palette first.
+class TotalWindow : public MainWindowTest
 {
-protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        createWindow();
-        showWindow();
-    }
-
 public:
     void calculate() { QTest::mouseClick(button("Calculate"), Qt::LeftButton); }
 
@@ -49,7 +43,19 @@ public:
         ModalAnswerer noDialog;
         calculate();
     }
+};
 
+class TotalMark : public TotalWindow
+{
+protected:
+    void SetUp() override
+    {
+        TotalWindow::SetUp();
+        createWindow();
+        showWindow();
+    }
+
+public:
     void deleteRow(int row)
     {
         selectRow(row);
@@ -180,7 +186,8 @@ void PrintTo(const PaletteCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class MarkRendering : public MainWindowTest, public testing::WithParamInterface<PaletteCase>
+// Not a TotalMark: the palette has to be set before the window is first shown.
+class MarkRendering : public TotalWindow, public testing::WithParamInterface<PaletteCase>
 { };
 
 // Read back from the box as it is drawn: the figure on its ground, and the word at the right end.
@@ -190,10 +197,7 @@ TEST_P(MarkRendering, KeepsTheFigureLegibleAndShowsAWordBesideIt)
     createWindow();
     showWindow();
     typeCount(1, QStringLiteral("2"));
-    {
-        ModalAnswerer noDialog;
-        QTest::mouseClick(button("Calculate"), Qt::LeftButton);
-    }
+    calculateWithoutError();
     ASSERT_EQ(total()->text(), QStringLiteral("10000,00"));
     const QImage fresh = total()->grab().toImage();
 
@@ -232,10 +236,7 @@ TEST_P(MarkRendering, KeepsTheFigureLegibleAndShowsAWordBesideIt)
     EXPECT_GE(wordContrast, kLegible);
 
     // Calculated again to the same figure, the box looks exactly as it did fresh.
-    {
-        ModalAnswerer noDialog;
-        QTest::mouseClick(button("Calculate"), Qt::LeftButton);
-    }
+    calculateWithoutError();
     ASSERT_EQ(total()->text(), QStringLiteral("10000,00"));
     EXPECT_EQ(total()->grab().toImage(), fresh);
 }
