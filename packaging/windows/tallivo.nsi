@@ -100,6 +100,14 @@ Function ${prefix}MarkName
 FunctionEnd
 !macroend
 
+; Sets $R8 to the first file named that is still there, after the uninstall has removed them.
+!macro LEFT_FILE path
+    ${If} $R8 == ""
+    ${AndIf} ${FileExists} "${path}"
+        StrCpy $R8 "${path}"
+    ${EndIf}
+!macroend
+
 ; Sets $R8 to the first file named that another program holds (a running program and the
 ; libraries it has loaded among them), which could be neither replaced nor removed now.
 !macro TAKEN_FILE path
@@ -135,7 +143,7 @@ Function ${prefix}InUse
         Return
     ${EndIf}
     ${If} $R7 == "files"
-        !define CHECK_FILES
+        !define CHECK_FILES TAKEN_FILE
         !include "${FILES}"
         !undef CHECK_FILES
         !ifndef INNER
@@ -264,8 +272,10 @@ Section
     !undef INSTALL_FILES
     File "/oname=$INSTDIR\uninstall.exe" "${UNINSTALLER}"
     ${If} ${Errors}
-        ; Not reached after the check above unless the disk fails; never a silent success.
+        ; Not reached after the check above unless the disk fails; never a success then.
+        MessageBox MB_OK|MB_ICONSTOP "Не удалось записать все файлы программы в $INSTDIR. Установка прервана." /SD IDOK
         SetErrorLevel 1
+        Quit
     ${EndIf}
 
     ; The lists live in the user's own folder: made here, given the default lists where they are
@@ -351,14 +361,26 @@ Section "Uninstall"
     StrCpy $R7 "files"
     Call un.RefuseWhileInUse
     ReadRegStr $R1 HKCU "${UNINSTALL_KEY}" "MadeFolder"
+    !define UNINSTALL_FILES
+    !include "${FILES}"
+    !undef UNINSTALL_FILES
+    ; Not reached after the check above unless a file was taken meanwhile: never «успешно» with
+    ; files left behind, and the shortcut and the entry stay, so that the uninstall can be run
+    ; again.
+    StrCpy $R8 ""
+    !define CHECK_FILES LEFT_FILE
+    !include "${FILES}"
+    !undef CHECK_FILES
+    ${If} $R8 != ""
+        MessageBox MB_OK|MB_ICONSTOP "Не удалось удалить файл $R8. Закройте Таливо и запустите удаление снова." /SD IDOK
+        SetErrorLevel 1
+        Quit
+    ${EndIf}
     Delete "$SMPROGRAMS\Таливо.lnk"
     ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "DesktopShortcut"
     ${If} $0 = 1
         Delete "$DESKTOP\Таливо.lnk"
     ${EndIf}
-    !define UNINSTALL_FILES
-    !include "${FILES}"
-    !undef UNINSTALL_FILES
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     ; Run from a copy of itself, it removes its own file now; run in place, a copy of it does once
     ; this one has ended.
