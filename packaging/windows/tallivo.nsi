@@ -147,7 +147,8 @@ Function ${prefix}InUse
         !include "${FILES}"
         !undef CHECK_FILES
         !ifndef INNER
-            ; The uninstaller checks the program's files; its own it removes last.
+            ; The setup replaces the uninstaller as well; the uninstaller removes its own file
+            ; last, once it has ended.
             !insertmacro TAKEN_FILE "$INSTDIR\uninstall.exe"
         !endif
         ${If} $R8 != ""
