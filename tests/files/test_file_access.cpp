@@ -75,6 +75,7 @@ struct AccessCase
     unsigned needs;
     std::string report;
     std::optional<std::string> after; // no value: still no file
+    bool stateFolder = true; // the process has a state folder of its own
 };
 
 const AccessCase kAccessCases[] = {
@@ -88,8 +89,11 @@ const AccessCase kAccessCases[] = {
         std::string("-;") + kCannotCreate + ";", kOld},
     {"UnreadableFileIsNotLoaded", 0200, 0755, Op::Load, FileUnreadable,
         std::string("Unreadable;") + kCannotOpen + ";5=3", kOld},
-    // No temporary file can be made beside it, so it is rewritten in place.
+    // No temporary file can be made beside it, so it is rewritten in place, after a copy in the
+    // user's state folder; without one, not at all.
     {"ClosedDirectoryWritableFileIsSaved", 0666, 0555, Op::Save, DirectoryClosed, "-;;", "7\r\n"},
+    {"ClosedDirectoryWithoutStateFolderRefusesSave", 0666, 0555, Op::Save, DirectoryClosed,
+        std::string("-;") + kCannotWrite + ";", kOld, false},
     {"ClosedDirectoryWritableFileIsAppended", 0666, 0555, Op::Append, DirectoryClosed, "-;;",
         kOld + "7\r\n"},
     {"ClosedDirectoryNoFileToSave", std::nullopt, 0555, Op::Save, DirectoryClosed,
@@ -112,9 +116,14 @@ TEST_P(Access, IsDecidedByWhatTheProcessMayDo)
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), *c.fileMode), 0);
     }
     ASSERT_EQ(::chmod(QFile::encodeName(path("d")).constData(), c.directoryMode), 0);
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("state")));
+    giveToNobody(path("state"));
+    const QByteArray state = QFile::encodeName(path("state"));
 
     const ChildResult child = runInChild([&] {
         dropPrivileges();
+        // A relative HOME counts as none.
+        setStateHome("home", c.stateFolder ? state.constData() : nullptr);
         if (::chdir(QFile::encodeName(path("d")).constData()) != 0)
             throw ChildSetupError("cannot enter the directory");
         if (c.needs & FileUnwritable)
@@ -134,8 +143,9 @@ TEST_P(Access, IsDecidedByWhatTheProcessMayDo)
         EXPECT_EQ(readFile("d/rus.dms"), *c.after);
     else
         EXPECT_FALSE(QFile::exists(file));
-    // Nothing was left beside the file.
+    // Nothing was left beside the file, nor in the state folder.
     EXPECT_EQ(entryNames(path("d")), c.after ? QStringLiteral("rus.dms") : QString());
+    EXPECT_EQ(entryNames(path("state/tallivo")), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(DenominationFiles, Access, testing::ValuesIn(kAccessCases),

@@ -14,10 +14,12 @@
 #ifdef TALLIVO_POSIX_TESTS
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <random>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -193,7 +195,14 @@ TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
 #ifdef TALLIVO_POSIX_TESTS
 // A torn list and its copy, and then something else happens before the next load: the copy is
 // trusted only while it is whole and the list is one that the save could have left.
-enum class BeforeLoad { Nothing, ListRewritten, CopyDamaged, ListUnwritable };
+enum class BeforeLoad {
+    Nothing,
+    ListRewritten,
+    CopyDamaged,
+    ListUnwritable,
+    HandFixRenamed, // another file put in place by rename
+    ListDatedBack, // its time set to before the save
+};
 
 struct TornCase
 {
@@ -229,6 +238,7 @@ TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
     m_messages.clear();
 
     std::string expected = c.list == "new" ? fresh : c.list == "torn" ? torn : c.list;
+    std::string expectedOther;
     std::string messages;
     switch (c.before) {
     case BeforeLoad::Nothing:
@@ -243,10 +253,9 @@ TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
         break;
     }
     case BeforeLoad::ListUnwritable: {
-        openDirectoryToOthers();
-        ASSERT_EQ(::chmod(".rus.dms.new", 0644), 0);
+        // The copy is this process's own: the list is kept from it by a read-only mount.
         const ChildResult child = runInChild([&] {
-            dropPrivileges();
+            mountReadOnly(m_dir.path());
             requireRefused(path("rus.dms"), O_WRONLY);
             ValueList loaded;
             const LoadResult result = LoadDenominationFile(0, loaded);
@@ -258,12 +267,24 @@ TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
         messages = child.text + "|";
         break;
     }
+    case BeforeLoad::HandFixRenamed:
+        // Of the torn list's very size, so that only its being another file tells it apart.
+        expected = "fix" + torn.substr(3);
+        writeFile("fix.dms", expected);
+        ASSERT_EQ(::rename("fix.dms", "rus.dms"), 0);
+        expectedOther = torn;
+        break;
+    case BeforeLoad::ListDatedBack: {
+        const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, "rus.dms", anHourAgo, 0), 0);
+        break;
+    }
     }
     ValueList loaded;
     EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
     EXPECT_EQ(messages + joined(m_messages), c.messages);
     EXPECT_EQ(readFile("rus.dms"), expected);
-    EXPECT_EQ(readFile("other.dms"), expected);
+    EXPECT_EQ(readFile("other.dms"), expectedOther.empty() ? expected : expectedOther);
     EXPECT_EQ(entryNames(), QStringLiteral("other.dms,rus.dms"));
 }
 
@@ -275,6 +296,9 @@ const TornCase kTornCases[] = {
     // A process that may not write the list says so and keeps the copy for one that may.
     {"UnwritableIsReportedAndRepairedLater", BeforeLoad::ListUnwritable,
         std::string("unreadable;") + kCannotOpen + ";copy kept|" + kRepaired, "new"},
+    // Put right by hand: the user's file stays, and the copy of the torn one goes.
+    {"HandFixByRenameIsKept", BeforeLoad::HandFixRenamed, "", "fixed"},
+    {"ListOlderThanTheSaveIsLeft", BeforeLoad::ListDatedBack, "", "torn"},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileReliability, TornList, testing::ValuesIn(kTornCases),
