@@ -66,6 +66,10 @@ enum Needs : unsigned {
     DirectoryClosed = 4, // no new file can be made in it
 };
 
+// Where the process's state folder is to be: XDG_STATE_HOME names a folder of its user's, or is
+// relative and HOME names one, or neither is absolute.
+enum class StateHome { Xdg, Home, None };
+
 struct AccessCase
 {
     const char *name;
@@ -75,7 +79,7 @@ struct AccessCase
     unsigned needs;
     std::string report;
     std::optional<std::string> after; // no value: still no file
-    bool stateFolder = true; // the process has a state folder of its own
+    StateHome stateHome = StateHome::Xdg;
 };
 
 const AccessCase kAccessCases[] = {
@@ -93,7 +97,9 @@ const AccessCase kAccessCases[] = {
     // user's state folder; without one, not at all.
     {"ClosedDirectoryWritableFileIsSaved", 0666, 0555, Op::Save, DirectoryClosed, "-;;", "7\r\n"},
     {"ClosedDirectoryWithoutStateFolderRefusesSave", 0666, 0555, Op::Save, DirectoryClosed,
-        std::string("-;") + kCannotWrite + ";", kOld, false},
+        std::string("-;") + kCannotWrite + ";", kOld, StateHome::None},
+    {"ClosedDirectoryStateFolderUnderHomeTakesTheCopy", 0666, 0555, Op::Save, DirectoryClosed,
+        "-;;", "7\r\n", StateHome::Home},
     {"ClosedDirectoryWritableFileIsAppended", 0666, 0555, Op::Append, DirectoryClosed, "-;;",
         kOld + "7\r\n"},
     {"ClosedDirectoryNoFileToSave", std::nullopt, 0555, Op::Save, DirectoryClosed,
@@ -122,8 +128,18 @@ TEST_P(Access, IsDecidedByWhatTheProcessMayDo)
 
     const ChildResult child = runInChild([&] {
         dropPrivileges();
-        // A relative HOME counts as none.
-        setStateHome("home", c.stateFolder ? state.constData() : nullptr);
+        // A relative value counts as none.
+        switch (c.stateHome) {
+        case StateHome::Xdg:
+            setStateHome("home", state.constData());
+            break;
+        case StateHome::Home:
+            setStateHome(state.constData(), "state");
+            break;
+        case StateHome::None:
+            setStateHome("home", nullptr);
+            break;
+        }
         if (::chdir(QFile::encodeName(path("d")).constData()) != 0)
             throw ChildSetupError("cannot enter the directory");
         if (c.needs & FileUnwritable)
@@ -143,9 +159,20 @@ TEST_P(Access, IsDecidedByWhatTheProcessMayDo)
         EXPECT_EQ(readFile("d/rus.dms"), *c.after);
     else
         EXPECT_FALSE(QFile::exists(file));
-    // Nothing was left beside the file, nor in the state folder.
+    // Nothing was left beside the file, nor in the state folder, which was made, its user's alone,
+    // only where a copy went there.
     EXPECT_EQ(entryNames(path("d")), c.after ? QStringLiteral("rus.dms") : QString());
-    EXPECT_EQ(entryNames(path("state/tallivo")), QString());
+    const QString made = c.stateHome == StateHome::Home ? path("state/.local/state/tallivo")
+                                                        : path("state/tallivo");
+    const bool copied = c.op == Op::Save && (c.needs & DirectoryClosed) && c.fileMode
+        && c.stateHome != StateHome::None;
+    struct stat st;
+    const bool there = ::stat(QFile::encodeName(made).constData(), &st) == 0;
+    EXPECT_EQ(there, copied);
+    if (there) {
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+        EXPECT_EQ(entryNames(made), QString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DenominationFiles, Access, testing::ValuesIn(kAccessCases),
