@@ -168,7 +168,7 @@ QByteArray stateCopyNameOf(const QByteArray &folder, const FileOps::FileState &l
 constexpr char kCopyMagic[8] = {'T', 'a', 'l', 'i', 'v', 'o', 'C', '2'};
 constexpr qsizetype kHashBytes = 32;
 constexpr qsizetype kNumbersAt = 8;
-constexpr qsizetype kHashesAt = kNumbersAt + 7 * 8;
+constexpr qsizetype kHashesAt = kNumbersAt + qsizetype(7) * 8;
 constexpr qsizetype kTrailerBytes = kHashesAt + 2 * kHashBytes + 8;
 
 struct Content
@@ -261,7 +261,7 @@ std::optional<Trailer> parseTrailer(const QByteArray &t)
     if (t.size() != kTrailerBytes || !t.startsWith(QByteArrayView(kCopyMagic, 8))
         || hashOf(t.left(kTrailerBytes - 8)).left(8) != t.right(8))
         return std::nullopt;
-    const auto number = [&](int n) { return numberAt(t, kNumbersAt + 8 * n); };
+    const auto number = [&](int n) { return numberAt(t, kNumbersAt + qsizetype(8) * n); };
     Trailer trailer;
     if (number(0) != 0)
         trailer.old = Content {qint64(number(1)), t.mid(kHashesAt, kHashBytes)};
@@ -310,7 +310,7 @@ int writeCopy(const QByteArray &name, const QByteArray &bytes, const QByteArray 
 QByteArray keepCopy(const QByteArray &target, const QByteArray &bytes, const Trailer &trailer)
 {
     const QByteArray t = trailerOf(trailer);
-    const QByteArray beside = copyNameOf(target);
+    QByteArray beside = copyNameOf(target);
     const int made = writeCopy(beside, bytes, t);
     if (made == 1)
         return beside;

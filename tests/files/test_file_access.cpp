@@ -70,7 +70,8 @@ enum Needs : unsigned {
 // relative and HOME names one, or neither is absolute.
 enum class StateHome { Xdg, Home, None };
 
-struct AccessCase
+// The columns read in the order of the case table, not the order that packs them best.
+struct AccessCase // NOLINT(clang-analyzer-optin.performance.Padding)
 {
     const char *name;
     std::optional<mode_t> fileMode; // no value: there is no file
