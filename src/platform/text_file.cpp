@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHashFunctions>
 #include <QList>
 #include <QRandomGenerator>
@@ -163,13 +164,14 @@ QByteArray stateCopyNameOf(const QByteArray &folder, const FileOps::FileState &l
 
 // What a copy of an in-place replace ends with: the new content's size and digest, so that a copy
 // cut short by a kill is told from a complete one; the old content's, so that a file that still
-// holds it is told from a torn one; and the file it was made for, as it was before the write
-// began, so that a copy is never put into another file, nor into one that was changed since.
+// holds it is told from a torn one; and the file it was made for, its path and as it was before
+// the write began, so that a copy is never put into another file, nor into one that was changed
+// since.
 constexpr char kCopyMagic[8] = {'T', 'a', 'l', 'i', 'v', 'o', 'C', '2'};
 constexpr qsizetype kHashBytes = 32;
 constexpr qsizetype kNumbersAt = 8;
 constexpr qsizetype kHashesAt = kNumbersAt + qsizetype(7) * 8;
-constexpr qsizetype kTrailerBytes = kHashesAt + 2 * kHashBytes + 8;
+constexpr qsizetype kTrailerBytes = kHashesAt + 3 * kHashBytes + 8;
 
 struct Content
 {
@@ -237,7 +239,13 @@ struct Trailer
     std::optional<Content> old;
     Content fresh;
     FileOps::FileState list; // before the write began
+    QByteArray path; // the digest of the file's absolute path
 };
+
+QByteArray pathDigestOf(const QByteArray &target)
+{
+    return hashOf(QFile::encodeName(QFileInfo(QFile::decodeName(target)).absoluteFilePath()));
+}
 
 QByteArray trailerOf(const Trailer &trailer)
 {
@@ -252,6 +260,7 @@ QByteArray trailerOf(const Trailer &trailer)
     appendNumber(t, quint64(trailer.list.modified));
     t += old ? old->hash : QByteArray(kHashBytes, '\0');
     t += trailer.fresh.hash;
+    t += trailer.path;
     t += hashOf(t).left(8);
     return t;
 }
@@ -267,6 +276,7 @@ std::optional<Trailer> parseTrailer(const QByteArray &t)
         trailer.old = Content {qint64(number(1)), t.mid(kHashesAt, kHashBytes)};
     trailer.fresh = Content {qint64(number(2)), t.mid(kHashesAt + kHashBytes, kHashBytes)};
     trailer.list = {number(3), number(4), qint64(number(5)), qint64(number(6))};
+    trailer.path = t.mid(kHashesAt + 2 * kHashBytes, kHashBytes);
     if (trailer.fresh.size < 0 || trailer.list.size < 0)
         return std::nullopt;
     return trailer;
@@ -649,7 +659,8 @@ bool TextWriter::finishInPlace()
         const std::optional<FileOps::FileState> list = FileOps::stateOf(m_fd);
         if (list)
             copy = keepCopy(m_target, m_buffer,
-                Trailer {contentOf(m_target), Content {size, hashOf(m_buffer)}, *list});
+                Trailer {contentOf(m_target), Content {size, hashOf(m_buffer)}, *list,
+                    pathDigestOf(m_target)});
         ok = !copy.isEmpty();
     }
     if (ok && (::lseek(m_fd, 0, SEEK_SET) != 0 || !writeBlocks(m_fd, m_buffer.constData(), size)))
@@ -730,8 +741,9 @@ bool writeFromCopy(int copy, const QByteArray &target, const Trailer &trailer)
 }
 
 // Finishes what one copy tells. Only a copy of this user's own is looked at; anything else under
-// its name stays as it is.
-InterruptedReplace finishFromCopy(const QByteArray &target, const QByteArray &copy)
+// its name stays as it is. A copy found under the file's device and inode must name its path as
+// well, for a file made since may have been given the number of one that is gone.
+InterruptedReplace finishFromCopy(const QByteArray &target, const QByteArray &copy, bool byNumber)
 {
     const int fd = FileOps::openPrivateFile(copy);
     if (fd < 0)
@@ -770,7 +782,8 @@ InterruptedReplace finishFromCopy(const QByteArray &target, const QByteArray &co
     // Another file now (put in place by hand, say), or whole already, old or new; or no longer
     // the file that was written, since its size is none that a write between the two could leave.
     const qint64 oldSize = trailer->list.size;
-    if (!couldHaveLeft(*trailer, *state) || now == trailer->fresh || now == trailer->old
+    if (!couldHaveLeft(*trailer, *state) || (byNumber && trailer->path != pathDigestOf(target))
+        || now == trailer->fresh || now == trailer->old
         || now->size < std::min(oldSize, trailer->fresh.size)
         || now->size > std::max(oldSize, trailer->fresh.size))
         return dropCopy();
@@ -813,13 +826,15 @@ InterruptedReplace finishInterruptedReplace(const QString &path)
     if (target.isEmpty())
         return InterruptedReplace::None;
     InterruptedReplace result = InterruptedReplace::None;
-    for (const QByteArray &copy : copyNamesOf(target)) {
+    const QList<QByteArray> copies = copyNamesOf(target);
+    for (qsizetype i = 0; i < copies.size(); ++i) {
         // Once the file is put right from one copy, any other would judge it afresh.
         if (result == InterruptedReplace::Repaired) {
-            dropOwnCopy(copy);
+            dropOwnCopy(copies[i]);
             continue;
         }
-        switch (finishFromCopy(target, copy)) {
+        // The first is the one beside the file, the second the one in the state folder.
+        switch (finishFromCopy(target, copies[i], i > 0)) {
         case InterruptedReplace::Failed:
             return InterruptedReplace::Failed;
         case InterruptedReplace::Repaired:
