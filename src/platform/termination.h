@@ -45,9 +45,11 @@ private:
     [[maybe_unused]] void *m_handle = nullptr;
 };
 
-// Before Qt starts: when the window would have no display to go to, says on standard error what is
-// missing (in Russian where the user's messages are, else in English and Russian) and returns true,
-// so that the program ends with exit code 1 instead of Qt's abort.
+// Before Qt starts: when the window would have no display to go to, none named or none of those
+// named answering, says on standard error what is missing or which variable's display does not
+// answer (in Russian where the user's messages are, else in English and Russian) and returns true,
+// so that the program ends with exit code 1 instead of Qt's abort. Where only one of two named
+// displays answers, Qt is sent to that one.
 bool reportMissingDisplay();
 
 // The window's faces less those that the system has in bitmaps alone, which Qt would take a size

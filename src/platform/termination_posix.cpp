@@ -10,8 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Written by the signal handler, read by the notifier on the event loop's side.
@@ -86,29 +91,144 @@ bool isSet(const char *name)
     const char *value = std::getenv(name);
     return value && *value;
 }
+
+// Whether an X server takes a connection, asked as Qt's X platform asks it (libxcb, with the
+// authority file): a socket that answers is not enough where the server refuses the client.
+// The library is loaded here rather than linked, since the program needs it only for this.
+bool xServerAnswers(const char *display)
+{
+    void *xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xcb)
+        return false;
+    using Connect = void *(*)(const char *, int *);
+    using HasError = int (*)(void *);
+    using Disconnect = void (*)(void *);
+    const auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
+    const auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
+    bool answers = false;
+    if (connect && hasError && disconnect) {
+        // A failed connection is an object too, which only xcb_disconnect frees.
+        void *connection = connect(display, nullptr);
+        answers = connection && hasError(connection) == 0;
+        if (connection)
+            disconnect(connection);
+    }
+    ::dlclose(xcb);
+    return answers;
+}
+
+// Whether a Wayland compositor listens on the socket that the name gives: a path as it is, a
+// bare name in XDG_RUNTIME_DIR, as libwayland finds it.
+bool waylandSocketAnswers(const char *name)
+{
+    std::string path;
+    if (name[0] == '/') {
+        path = name;
+    } else {
+        if (!isSet("XDG_RUNTIME_DIR"))
+            return false;
+        path = std::string(std::getenv("XDG_RUNTIME_DIR")) + '/' + name;
+    }
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    int result = 0;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    ::close(fd);
+    return result == 0;
+}
+
+// A value as the one line of the message can show it: no control character breaks the line.
+std::string printable(const char *value)
+{
+    std::string text(value);
+    for (char &c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return text;
+}
+
+// The locale of messages, by the precedence of setlocale.
+bool messagesInRussian()
+{
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (isSet(name))
+            return std::strncmp(std::getenv(name), "ru", 2) == 0;
+    }
+    return false;
+}
+
+struct Display
+{
+    const char *variable;
+    const char *system;
+    const char *platform; // Qt's platform plugin for it
+    bool (*answers)(const char *value);
+};
+
+const Display kDisplays[] = {
+    {"DISPLAY", "X11", "xcb", xServerAnswers},
+    {"WAYLAND_DISPLAY", "Wayland", "wayland", waylandSocketAnswers},
+};
 } // namespace
 
-// Without a display Qt would abort with a core dump and an English message about its plugins.
-// A platform given by name (offscreen) is Qt's to judge.
+// Without a display, or with one that does not answer, Qt would abort with a core dump and an
+// English message about its plugins. A platform given by name (offscreen) is Qt's to judge.
 bool reportMissingDisplay()
 {
-    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
+    if (isSet("QT_QPA_PLATFORM"))
         return false;
-    // The locale of messages, by the precedence of setlocale.
-    const char *locale = nullptr;
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (isSet(name)) {
-            locale = std::getenv(name);
-            break;
-        }
+    const bool russian = messagesInRussian();
+    std::vector<const Display *> named;
+    std::vector<const Display *> answering;
+    for (const Display &display : kDisplays) {
+        if (!isSet(display.variable))
+            continue;
+        named.push_back(&display);
+        if (display.answers(std::getenv(display.variable)))
+            answering.push_back(&display);
     }
-    const bool russian = locale && std::strncmp(locale, "ru", 2) == 0;
-    std::fputs(russian ? "tallivo: нет дисплея для окна: не задана ни переменная DISPLAY (X11), "
-                         "ни WAYLAND_DISPLAY (Wayland)\n"
-                       : "tallivo: no display for the window: neither DISPLAY (X11) nor "
-                         "WAYLAND_DISPLAY (Wayland) is set / нет дисплея для окна: не задана ни "
-                         "DISPLAY, ни WAYLAND_DISPLAY\n",
-        stderr);
+    if (named.empty()) {
+        std::fputs(russian ? "tallivo: нет дисплея для окна: не задана ни переменная DISPLAY "
+                             "(X11), ни WAYLAND_DISPLAY (Wayland)\n"
+                           : "tallivo: no display for the window: neither DISPLAY (X11) nor "
+                             "WAYLAND_DISPLAY (Wayland) is set / нет дисплея для окна: не задана "
+                             "ни DISPLAY, ни WAYLAND_DISPLAY\n",
+            stderr);
+        return true;
+    }
+    if (answering.size() == 1 && named.size() == 2) {
+        // Qt tries Wayland first and says so when it fails: sent straight to the one that
+        // answers. Set before any thread exists.
+        ::setenv("QT_QPA_PLATFORM", answering.front()->platform, 1);
+    }
+    if (!answering.empty())
+        return false;
+    // "DISPLAY=:87 (X11)", and the second after "ни"/"nor".
+    std::string english;
+    std::string russianList;
+    for (const Display *display : named) {
+        const std::string item = std::string(display->variable) + '='
+            + printable(std::getenv(display->variable)) + " (" + display->system + ')';
+        english += (english.empty() ? "" : " or ") + item;
+        russianList += std::string(russianList.empty() ? "" : ", ни ") + "к " + item;
+    }
+    const std::string russianLine = std::string("нет дисплея для окна: не удаётся подключиться ")
+        + (named.size() == 2 ? "ни " : "") + russianList;
+    const std::string line = russian ? "tallivo: " + russianLine + '\n'
+                                     : "tallivo: no display for the window: cannot connect to "
+            + std::string(named.size() == 2 ? "either " : "") + english + " / " + russianLine
+            + '\n';
+    std::fputs(line.c_str(), stderr);
     return true;
 }
 

@@ -75,6 +75,89 @@ TEST_F(NoDisplay, SaysWhatIsMissingOnOneLineAndEndsWithExitCodeOne)
     }
 }
 
+// A display that is named but does not answer: no X server on :87, no socket where the Wayland
+// name points, a file that is no socket. "@" in a value stands for the test's directory.
+struct UnreachableCase
+{
+    const char *name;
+    Variables variables;
+    // What the line names, in this order; no other variable is named.
+    std::vector<const char *> named;
+    bool russianOnly;
+};
+
+const UnreachableCase kUnreachableCases[] = {
+    {"NoXServer", {{"DISPLAY", ":87"}}, {" DISPLAY=:87 (X11)"}, false},
+    {"NoXServerOnAHost", {{"DISPLAY", "127.0.0.1:87"}}, {" DISPLAY=127.0.0.1:87 (X11)"}, false},
+    {"NoWaylandSocketInTheRuntimeFolder",
+        {{"WAYLAND_DISPLAY", "wayland-87"}, {"XDG_RUNTIME_DIR", "@"}},
+        {"WAYLAND_DISPLAY=wayland-87 (Wayland)"}, false},
+    {"WaylandNameWithoutRuntimeFolder", {{"WAYLAND_DISPLAY", "wayland-87"}},
+        {"WAYLAND_DISPLAY=wayland-87 (Wayland)"}, false},
+    {"WaylandPathToAMissingSocket", {{"WAYLAND_DISPLAY", "@/gone/wayland-0"}},
+        {"WAYLAND_DISPLAY=@/gone/wayland-0 (Wayland)"}, false},
+    {"WaylandPathToAPlainFile", {{"WAYLAND_DISPLAY", "@/rus.dms"}},
+        {"WAYLAND_DISPLAY=@/rus.dms (Wayland)"}, false},
+    {"NeitherAnswers",
+        {{"DISPLAY", ":87"}, {"WAYLAND_DISPLAY", "wayland-87"}, {"XDG_RUNTIME_DIR", "@"}},
+        {" DISPLAY=:87 (X11)", "WAYLAND_DISPLAY=wayland-87 (Wayland)"}, false},
+    {"NeitherAnswersInRussian",
+        {{"DISPLAY", ":87"}, {"WAYLAND_DISPLAY", "wayland-87"}, {"LANG", "ru_RU.UTF-8"}},
+        {" DISPLAY=:87 (X11)", "WAYLAND_DISPLAY=wayland-87 (Wayland)"}, true},
+    {"ControlCharactersOfTheValueKeepOneLine", {{"DISPLAY", ":87\nx\r"}}, {" DISPLAY=:87?x? (X11)"},
+        false},
+};
+
+QString inDirectory(const char *text, const QString &directory)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('@'), directory);
+}
+
+TEST_F(NoDisplay, DisplayThatDoesNotAnswerIsNamedOnOneLineAndEndsWithExitCodeOne)
+{
+    ASSERT_TRUE(m_dir->path().indexOf(QLatin1Char('@')) < 0);
+    for (const UnreachableCase &test : kUnreachableCases) {
+        SCOPED_TRACE(test.name);
+        std::vector<QByteArray> values;
+        Variables variables;
+        values.reserve(test.variables.size());
+        for (const auto &[name, value] : test.variables) {
+            values.push_back(inDirectory(value, m_dir->path()).toUtf8());
+            variables.emplace_back(name, values.back().constData());
+        }
+        QProcess program;
+        start(program, variables);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+        const QString error = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(error.count(QLatin1Char('\n')), 1) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QLatin1Char('\n'))) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("tallivo: "))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("нет дисплея"))) << error.toStdString();
+        EXPECT_EQ(error.contains(QStringLiteral("no display")), !test.russianOnly)
+            << error.toStdString();
+        // Neither Qt's abort message nor its plugins' warnings.
+        EXPECT_FALSE(error.contains(QStringLiteral("plugin"))) << error.toStdString();
+        // The English part names them as the Russian part does: each once or, with the English,
+        // twice, in the order of the table.
+        const int times = test.russianOnly ? 1 : 2;
+        qsizetype from = 0;
+        for (const char *item : test.named) {
+            const QString text = inDirectory(item, m_dir->path());
+            EXPECT_EQ(error.count(text), times)
+                << text.toStdString() << ": " << error.toStdString();
+            const qsizetype at = error.indexOf(text, from);
+            EXPECT_GE(at, from) << text.toStdString() << " out of order: " << error.toStdString();
+            from = qMax(from, at);
+        }
+        const qsizetype variablesNamed = error.count(QStringLiteral(" DISPLAY="))
+            + error.count(QStringLiteral("WAYLAND_DISPLAY="));
+        EXPECT_EQ(variablesNamed, qsizetype(test.named.size()) * times) << error.toStdString();
+    }
+}
+
 // With a display or a platform named, the program starts as before: offscreen here.
 TEST_F(NoDisplay, PlatformGivenByNameStartsTheWindow)
 {
