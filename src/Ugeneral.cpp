@@ -6,6 +6,7 @@
 #include "form.h"
 #include "input_box.h"
 #include "message.h"
+#include "print_dialog.h"
 #include "totals.h"
 #include "ui_Ugeneral.h"
 #include "user_locale.h"
@@ -18,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -397,10 +399,29 @@ void TGeneralForm::PrintSheetClick(QObject *)
     const CountSheet sheet = countSheet();
     QPrinter printer;
     printer.setDocName(QStringLiteral("Опись наличных"));
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Печать описи"));
-    if (execModal(&dialog) != QDialog::Accepted)
-        return;
+    // Where Qt finds no printer that it can drive (none installed, the spooler stopped, no print
+    // system), its printer writes a PDF file; a print dialog that cannot print into a file would
+    // then not open at all, so the file is asked for by name.
+    if (printer.outputFormat() == QPrinter::NativeFormat || printDialogHasFileOutput()) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(QStringLiteral("Печать описи"));
+        if (execModal(&dialog) != QDialog::Accepted)
+            return;
+    } else {
+        if (!printer.isValid()) {
+            showMessage(QStringLiteral("Нет установленных принтеров"));
+            return;
+        }
+        QFileDialog dialog(this, QStringLiteral("Печать описи в файл PDF"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(QStringLiteral("Файлы PDF (*.pdf)"));
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        dialog.selectFile(QStringLiteral("Опись наличных.pdf"));
+        if (execModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        printer.setOutputFileName(dialog.selectedFiles().constFirst());
+    }
     // The print reports no failed write of its file: the file itself is checked afterwards.
     const QString file = printer.outputFileName();
     const bool fileExisted = !file.isEmpty() && QFileInfo::exists(file);
