@@ -44,14 +44,23 @@ constexpr QSize kOuterSize(282, 394);
 const QString kOutdatedTotal = QStringLiteral("Итог устарел: нажмите «Калькуляция»");
 const QString kOutdatedMarker = QStringLiteral("устарел");
 
-// An amber wash over the box's own base, as strong as the figure's contrast allows.
+// The figure's strokes are thinner than a pixel at their edges, so the screen shows a little less
+// contrast than the two colours have: the tint keeps a tenth in hand.
+constexpr double kTintContrast = kTextContrast * 1.1;
+
+// An amber wash over the box's own base, as strong as the figure's contrast allows: it keeps the
+// contrast at the legible level, or where the palette's own is lower, at the palette's own. A
+// light amber suits light bases; where it would cost a dark base its contrast with a light text,
+// a dark amber deepens the base instead.
 QColor outdatedTint(const QColor &base, const QColor &text)
 {
-    const QColor amber(255, 191, 0);
-    for (int percent = 30; percent > 0; percent -= 5) {
-        const QColor tint = blend(base, amber, percent / 100.0);
-        if (contrastRatio(text, tint) >= kTextContrast)
-            return tint;
+    const double required = qMin(kTintContrast, contrastRatio(text, base));
+    for (const QColor &amber : {QColor(255, 191, 0), QColor(64, 32, 0)}) {
+        for (int percent = 30; percent > 0; percent -= 5) {
+            const QColor tint = blend(base, amber, percent / 100.0);
+            if (tint != base && contrastRatio(text, tint) >= required)
+                return tint;
+        }
     }
     return base;
 }

@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -229,6 +230,8 @@ TEST_P(MarkRendering, KeepsTheFigureLegibleAndShowsAWordBesideIt)
     EXPECT_GE(freshContrast, kLegible) << "the reading of the rendering is no measure";
     EXPECT_NE(figure.ground, freshFigure.ground) << "the box is not tinted";
     EXPECT_GE(figureContrast, kLegible);
+    // The legible level is all the mark may take: from a palette near it, nothing.
+    EXPECT_GE(figureContrast, std::min(freshContrast, kLegible * 1.1));
     EXPECT_GT(figure.inkPixels, 0);
     // The word is drawn where the fresh box shows only its ground, and as legibly as the figure.
     EXPECT_EQ(inkOnGround(fresh, markerArea).inkPixels, 0);
@@ -241,9 +244,19 @@ TEST_P(MarkRendering, KeepsTheFigureLegibleAndShowsAWordBesideIt)
     EXPECT_EQ(total()->grab().toImage(), fresh);
 }
 
+// A dark palette of grey text on a grey ground, legible unmarked and only just.
+QPalette dimDarkPalette()
+{
+    QPalette palette = darkPalette();
+    palette.setColor(QPalette::Text, QColor(0xa0, 0xa0, 0xa0));
+    palette.setColor(QPalette::Base, QColor(0x30, 0x30, 0x30));
+    return palette;
+}
+
 const PaletteCase kPalettes[] = {
     {"Light", [] { return QApplication::palette(); }},
     {"Dark", darkPalette},
+    {"DimDark", dimDarkPalette},
 };
 
 INSTANTIATE_TEST_SUITE_P(Window, MarkRendering, testing::ValuesIn(kPalettes),
