@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,8 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -63,6 +66,38 @@ QColor outdatedTint(const QColor &base, const QColor &text)
         }
     }
     return base;
+}
+
+// The word's distance from the box's right edge, and from the figure.
+constexpr int kMarkerInset = 4;
+constexpr int kMarkerGap = 2;
+
+// The width of the line that a line edit without text margins shows its text in, and the width
+// that its text needs there to stand whole, as QLineEdit reckons them: a text that needs more is
+// scrolled so that its end shows.
+int figureLineWidth(const QLineEdit *box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->hasFrame()
+        ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box)
+        : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (box->isReadOnly())
+        option.state |= QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    // QLineEdit keeps two pixels on either side of its line.
+    return box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).width() - 4;
+}
+
+int figureWidth(const QLineEdit *box)
+{
+    const QFontMetrics metrics = box->fontMetrics();
+    // The caret's pixel and the bearings that reach out of the glyphs' boxes.
+    return metrics.horizontalAdvance(box->text()) + 1 + qMax(0, -metrics.minLeftBearing())
+        + qMax(0, -metrics.minRightBearing());
 }
 
 // A PDF is written front to back and ends in its cross-reference table, which its last lines
@@ -268,12 +303,25 @@ void TGeneralForm::showTotalOutdated(bool outdated)
             m_outdatedMarker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // The box's tool tip and context menu, also over the word.
             m_outdatedMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_outdatedMarker->adjustSize();
         }
-        const int width = m_outdatedMarker->width();
-        m_outdatedMarker->setGeometry(box->width() - width - 4, 0, width, box->height());
-        box->setTextMargins(0, 0, width + 2, 0);
-        m_outdatedMarker->show();
+        // The word gives way to the figure: shortened to the room that the whole figure leaves,
+        // or gone where not a letter of it fits.
+        const QFontMetrics metrics(m_outdatedMarker->font());
+        const int room = figureLineWidth(box) - figureWidth(box) - kMarkerGap;
+        const QString word = metrics.horizontalAdvance(kOutdatedMarker) <= room
+            ? kOutdatedMarker
+            : metrics.elidedText(kOutdatedMarker, Qt::ElideRight, qMax(0, room));
+        if (word.isEmpty() || word == QStringLiteral("…")) {
+            box->setTextMargins(QMargins());
+            m_outdatedMarker->hide();
+        } else {
+            m_outdatedMarker->setText(word);
+            const int width = metrics.horizontalAdvance(word);
+            m_outdatedMarker->setGeometry(
+                box->width() - width - kMarkerInset, 0, width, box->height());
+            box->setTextMargins(0, 0, width + kMarkerGap, 0);
+            m_outdatedMarker->show();
+        }
     } else {
         // Back to the palette the box inherits, and to the whole width for the figure.
         box->setPalette(QPalette());
