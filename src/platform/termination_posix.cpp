@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,10 +87,16 @@ RunningMark::RunningMark() = default;
 RunningMark::~RunningMark() = default;
 
 namespace {
-bool isSet(const char *name)
+// A variable's value, or null where it is unset or empty.
+const char *valueOf(const char *name)
 {
     const char *value = std::getenv(name);
-    return value && *value;
+    return value && *value ? value : nullptr;
+}
+
+bool isSet(const char *name)
+{
+    return valueOf(name) != nullptr;
 }
 
 // Whether an X server takes a connection, asked as Qt's X platform asks it (libxcb, with the
@@ -126,9 +133,10 @@ bool waylandSocketAnswers(const char *name)
     if (name[0] == '/') {
         path = name;
     } else {
-        if (!isSet("XDG_RUNTIME_DIR"))
+        const char *runtime = valueOf("XDG_RUNTIME_DIR");
+        if (!runtime)
             return false;
-        path = std::string(std::getenv("XDG_RUNTIME_DIR")) + '/' + name;
+        path = std::string(runtime) + '/' + name;
     }
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -161,8 +169,8 @@ std::string printable(const char *value)
 bool messagesInRussian()
 {
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (isSet(name))
-            return std::strncmp(std::getenv(name), "ru", 2) == 0;
+        if (const char *locale = valueOf(name))
+            return std::strncmp(locale, "ru", 2) == 0;
     }
     return false;
 }
@@ -188,13 +196,15 @@ bool reportMissingDisplay()
     if (isSet("QT_QPA_PLATFORM"))
         return false;
     const bool russian = messagesInRussian();
-    std::vector<const Display *> named;
+    // Each display named, with its variable's value.
+    std::vector<std::pair<const Display *, const char *>> named;
     std::vector<const Display *> answering;
     for (const Display &display : kDisplays) {
-        if (!isSet(display.variable))
+        const char *value = valueOf(display.variable);
+        if (!value)
             continue;
-        named.push_back(&display);
-        if (display.answers(std::getenv(display.variable)))
+        named.emplace_back(&display, value);
+        if (display.answers(value))
             answering.push_back(&display);
     }
     if (named.empty()) {
@@ -216,9 +226,9 @@ bool reportMissingDisplay()
     // "DISPLAY=:87 (X11)", and the second after "ни"/"nor".
     std::string english;
     std::string russianList;
-    for (const Display *display : named) {
-        const std::string item = std::string(display->variable) + '='
-            + printable(std::getenv(display->variable)) + " (" + display->system + ')';
+    for (const auto &[display, value] : named) {
+        const std::string item = std::string(display->variable) + '=' + printable(value) + " ("
+            + display->system + ')';
         english += (english.empty() ? "" : " or ") + item;
         russianList += std::string(russianList.empty() ? "" : ", ни ") + "к " + item;
     }

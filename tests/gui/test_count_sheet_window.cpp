@@ -41,6 +41,7 @@ protected:
     void enter(const std::vector<Row> &rows)
     {
         std::vector<const char *> denominations;
+        denominations.reserve(rows.size());
         for (const Row &row : rows)
             denominations.push_back(row.denomination);
         showWindowWith(denominations);
