@@ -306,8 +306,12 @@ void TGeneralForm::showTotalOutdated(bool outdated)
         }
         // The word gives way to the figure: shortened to the room that the whole figure leaves,
         // or gone where not a letter of it fits.
+        // The label is wider than the word's advance by what its italic letters lean out.
         const QFontMetrics metrics(m_outdatedMarker->font());
-        const int room = figureLineWidth(box) - figureWidth(box) - kMarkerGap;
+        m_outdatedMarker->setText(kOutdatedMarker);
+        const int lean
+            = m_outdatedMarker->sizeHint().width() - metrics.horizontalAdvance(kOutdatedMarker);
+        const int room = figureLineWidth(box) - figureWidth(box) - kMarkerGap - lean;
         const QString word = metrics.horizontalAdvance(kOutdatedMarker) <= room
             ? kOutdatedMarker
             : metrics.elidedText(kOutdatedMarker, Qt::ElideRight, qMax(0, room));
@@ -316,7 +320,7 @@ void TGeneralForm::showTotalOutdated(bool outdated)
             m_outdatedMarker->hide();
         } else {
             m_outdatedMarker->setText(word);
-            const int width = metrics.horizontalAdvance(word);
+            const int width = metrics.horizontalAdvance(word) + lean;
             m_outdatedMarker->setGeometry(
                 box->width() - width - kMarkerInset, 0, width, box->height());
             box->setTextMargins(0, 0, width + kMarkerGap, 0);
