@@ -7,11 +7,12 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -99,29 +100,67 @@ bool isSet(const char *name)
     return valueOf(name) != nullptr;
 }
 
-// Whether an X server takes a connection, asked as Qt's X platform asks it (libxcb, with the
-// authority file): a socket that answers is not enough where the server refuses the client.
-// The library is loaded here rather than linked, since the program needs it only for this.
+// Connects a stream socket to the address and closes it again: whether anyone listens there.
+bool socketAnswers(int family, const sockaddr *address, socklen_t size)
+{
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    int result = 0;
+    do {
+        result = ::connect(fd, address, size);
+    } while (result != 0 && errno == EINTR);
+    ::close(fd);
+    return result == 0;
+}
+
+// A local socket by its path; abstract: in the abstract namespace, where the X server also listens.
+bool localSocketAnswers(const std::string &path, bool abstract = false)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const size_t offset = abstract ? 1 : 0;
+    if (path.size() + offset >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path + offset, path.data(), path.size());
+    const auto size
+        = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+    return socketAnswers(AF_UNIX, reinterpret_cast<const sockaddr *>(&address), size);
+}
+
+// Whether an X server listens where the display name points: "[host]:number[.screen]", the local
+// socket of the number for no host or "unix", a socket's path for a host that is one, else TCP
+// port 6000 + number on the host. Only the socket is tried, not the X handshake: a server whose
+// last client leaves resets itself, and a probe that completed the handshake could be that
+// client, just before Qt connects.
 bool xServerAnswers(const char *display)
 {
-    void *xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!xcb)
+    const std::string name(display);
+    const size_t colon = name.rfind(':');
+    if (colon == std::string::npos)
         return false;
-    using Connect = void *(*)(const char *, int *);
-    using HasError = int (*)(void *);
-    using Disconnect = void (*)(void *);
-    const auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
-    const auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
-    bool answers = false;
-    if (connect && hasError && disconnect) {
-        // A failed connection is an object too, which only xcb_disconnect frees.
-        void *connection = connect(display, nullptr);
-        answers = connection && hasError(connection) == 0;
-        if (connection)
-            disconnect(connection);
+    const std::string host = name.substr(0, colon);
+    const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
+    if (number.empty() || number.size() > 5
+        || number.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    // A socket's own path, as some systems name the display.
+    if (!host.empty() && host.front() == '/')
+        return localSocketAnswers(host);
+    if (host.empty() || host == "unix") {
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        return localSocketAnswers(path, true) || localSocketAnswers(path);
     }
-    ::dlclose(xcb);
+    addrinfo hints = {};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const std::string port = std::to_string(6000 + std::stoi(number));
+    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0)
+        return false;
+    bool answers = false;
+    for (const addrinfo *at = found; at && !answers; at = at->ai_next)
+        answers = socketAnswers(at->ai_family, at->ai_addr, at->ai_addrlen);
+    ::freeaddrinfo(found);
     return answers;
 }
 
@@ -138,20 +177,7 @@ bool waylandSocketAnswers(const char *name)
             return false;
         path = std::string(runtime) + '/' + name;
     }
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    int result = 0;
-    do {
-        result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
-    ::close(fd);
-    return result == 0;
+    return localSocketAnswers(path);
 }
 
 // A value as the one line of the message can show it: no control character breaks the line.

@@ -168,4 +168,25 @@ TEST_F(NoDisplay, PlatformGivenByNameStartsTheWindow)
     EXPECT_FALSE(program.readAllStandardError().contains("WAYLAND_DISPLAY"));
 }
 
+// Of two displays named, the one that answers takes the window, without Qt's attempt at the
+// other: run on a virtual X display of its own (see CMakeLists.txt).
+TEST_F(NoDisplay, OnlyTheXServerAnswersAndTheWindowGoesThere)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    ASSERT_FALSE(display.isEmpty()) << "this case runs on an X display of its own";
+    const QByteArray authority = qgetenv("XAUTHORITY");
+    const QByteArray runtime = m_dir->path().toUtf8();
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(terminateOnceShown(program, [&](QProcess &p) {
+        start(p,
+            {{"DISPLAY", display.constData()}, {"XAUTHORITY", authority.constData()},
+                {"WAYLAND_DISPLAY", "wayland-87"}, {"XDG_RUNTIME_DIR", runtime.constData()},
+                {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}, {"LANG", "C.UTF-8"}});
+    }));
+    const QByteArray error = program.readAllStandardError();
+    // libwayland's complaint, and the display check's line.
+    EXPECT_FALSE(error.contains("wl_display")) << error.toStdString();
+    EXPECT_FALSE(error.contains("no display")) << error.toStdString();
+}
+
 } // namespace
