@@ -3,6 +3,8 @@
 #include "application.h"
 
 #include <QSocketNotifier>
+#include <QString>
+#include <QtGlobal>
 
 #include <array>
 #include <cerrno>
@@ -266,6 +268,47 @@ bool reportMissingDisplay()
             + '\n';
     std::fputs(line.c_str(), stderr);
     return true;
+}
+
+namespace {
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt's fatal message while it opens its platform: the display refused the program (its
+// authority), or the platform's plugin did not load. Every other message goes on as before.
+void reportPlatformFailure(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        if (g_previousHandler)
+            g_previousHandler(type, context, text);
+        return;
+    }
+    std::string named;
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char *value = valueOf(name))
+            named += (named.empty() ? "" : ", ") + std::string(name) + '=' + printable(value);
+    }
+    if (named.empty())
+        named = "-";
+    const std::string russianLine = "нет дисплея для окна: Qt не смог открыть окно (" + named + ')';
+    const std::string line = messagesInRussian()
+        ? "tallivo: " + russianLine + '\n'
+        : "tallivo: no display for the window: Qt could not open it (" + named + ") / "
+            + russianLine + '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+} // namespace
+
+PlatformFailureReport::PlatformFailureReport()
+{
+    g_previousHandler = qInstallMessageHandler(reportPlatformFailure);
+}
+
+PlatformFailureReport::~PlatformFailureReport()
+{
+    qInstallMessageHandler(g_previousHandler);
+    g_previousHandler = nullptr;
 }
 
 // The faces that fontconfig offers scale.

@@ -189,4 +189,34 @@ TEST_F(NoDisplay, OnlyTheXServerAnswersAndTheWindowGoesThere)
     EXPECT_FALSE(error.contains("no display")) << error.toStdString();
 }
 
+// An X server that answers but refuses the program (no authority for it): Qt's failure to open
+// its platform ends in one line of the program's and exit code 1, not in Qt's abort.
+TEST_F(NoDisplay, XServerThatRefusesTheProgramGetsALineAndExitCodeOne)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    ASSERT_FALSE(display.isEmpty()) << "this case runs on an X display of its own";
+    writeFile("no-authority", QByteArray());
+    const QByteArray authority = m_dir->path(QStringLiteral("no-authority")).toUtf8();
+    for (const char *lang : {"C.UTF-8", "ru_RU.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        QProcess program;
+        start(program,
+            {{"DISPLAY", display.constData()}, {"XAUTHORITY", authority.constData()},
+                {"LANG", lang}});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        const QString error = QString::fromUtf8(program.readAllStandardError());
+        // Qt's own warnings may come before it; its abort message does not.
+        const QString last = error.section(QLatin1Char('\n'), -2, -2);
+        EXPECT_TRUE(last.startsWith(QStringLiteral("tallivo: "))) << error.toStdString();
+        EXPECT_TRUE(last.contains(QStringLiteral("нет дисплея"))) << error.toStdString();
+        EXPECT_TRUE(last.contains(QStringLiteral("DISPLAY=") + QString::fromUtf8(display)))
+            << error.toStdString();
+        EXPECT_EQ(last.contains(QStringLiteral("no display")), std::string(lang) == "C.UTF-8")
+            << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("Reinstalling"))) << error.toStdString();
+    }
+}
+
 } // namespace
