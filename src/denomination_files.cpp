@@ -314,7 +314,10 @@ QByteArray markedLine(const QString &text, TextReader::Encoding encoding, const 
 {
     const QByteArray lineEnd = encoded(QStringLiteral("\n"), encoding);
     const bool onlyTheMark = tail == TextReader::markOf(encoding);
-    QString line = writtenPart(text) + QStringLiteral("\r\n");
+    // Every line end CR LF, as the code page's writer gives them.
+    QString line = writtenPart(text);
+    line.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    line += QStringLiteral("\r\n");
     if (!onlyTheMark && !tail.endsWith(lineEnd))
         line.prepend(QStringLiteral("\r\n"));
     return encoded(line, encoding);

@@ -267,17 +267,23 @@ struct MarkedAppendCase
 {
     const char *name;
     std::string before; // UTF-8, after the mark
+    std::string added; // UTF-8
     std::string after;
     std::string loaded;
 };
 
 const MarkedAppendCase kMarkedAppendCases[] = {
-    {"AddsALine", "5000\r\n", "5000\r\nСто\r\n", "5000=0|Сто=0"},
-    {"EndsAnUnendedLastLineFirst", "5000", "5000\r\nСто\r\n", "5000=0|Сто=0"},
-    {"LfAloneEndsTheLastLine", "5000\n", "5000\nСто\r\n", "5000=0|Сто=0"},
-    {"MarkAloneGetsNoLineEndFirst", "", "Сто\r\n", "Сто=0"},
+    {"AddsALine", "5000\r\n", "Сто", "5000\r\nСто\r\n", "5000=0|Сто=0"},
+    {"EndsAnUnendedLastLineFirst", "5000", "Сто", "5000\r\nСто\r\n", "5000=0|Сто=0"},
+    {"LfAloneEndsTheLastLine", "5000\n", "Сто", "5000\nСто\r\n", "5000=0|Сто=0"},
+    {"MarkAloneGetsNoLineEndFirst", "", "Сто", "Сто\r\n", "Сто=0"},
     // Ċ ends in the byte 10 in UTF-16BE (01 0A), and is no line end.
-    {"LastCharacterEndingInByte10", "Ċ", "Ċ\r\nСто\r\n", "Ċ=0|Сто=0"},
+    {"LastCharacterEndingInByte10", "Ċ", "Сто", "Ċ\r\nСто\r\n", "Ċ=0|Сто=0"},
+    {"LineEndInTheTextIsWrittenAsCrLf", "5\r\n", "1\n2", "5\r\n1\r\n2\r\n", "5=0|1=0|2=0"},
+    {"ZeroCharacterEndsTheText", "5\r\n",
+        "7\0"
+        "8"s,
+        "5\r\n7\r\n", "5=0|7=0"},
 };
 
 class MarkedAppend : public FilesTest,
@@ -289,7 +295,7 @@ TEST_P(MarkedAppend, WritesInTheFilesEncoding)
     const auto &[c, encoding] = GetParam();
     writeFile("rus.dms", markedText(c.before, encoding, "UTF-8"));
     KnownDenominations known;
-    AppendDenomination(0, QStringLiteral("Сто"), &known);
+    AppendDenomination(0, QString::fromUtf8(c.added.data(), qsizetype(c.added.size())), &known);
     EXPECT_EQ(readFile("rus.dms"), markedText(c.after, encoding, "UTF-8"));
     EXPECT_EQ(loadedRows(0), c.loaded);
     EXPECT_EQ(joined(m_messages), "");
