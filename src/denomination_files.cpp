@@ -435,7 +435,7 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownD
     for (int row = 1; row < list.rowCount(); ++row) {
         line.clear();
         const QString key = list.key(row);
-        if (now.read && deletedElsewhere(key, now, *known))
+        if (known && now.read && deletedElsewhere(key, now, *known))
             continue;
         if (!appendSavedLine(line, key)) {
             showMessage(cannotWrite());
