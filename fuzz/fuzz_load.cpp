@@ -9,7 +9,9 @@
 // list is settled: saving L2 and loading it gives L2 again, and the same bytes as the save of L2.
 // Bytes that start with a byte-order mark load as Unicode text, by the same rules on characters;
 // when L1 then holds a character that Windows-1251 cannot, the save says «Файл не удается
-// записать» and leaves the bytes as they were. No other message is ever shown.
+// записать» and leaves the bytes as they were. No other message is ever shown. A save whose first
+// line starts with the bytes of a mark (a first denomination «п»ї…», «яю…» or «юя…») is read back
+// as Unicode: the save is checked, the round trip is not asked of it.
 
 #include "cp1251.h"
 #include "denomination_files.h"
@@ -132,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (firstSave != expectedSave)
         fail("the save did not write the list's non-empty denominations");
+    for (const char *mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        if (firstSave.startsWith(mark))
+            return 0;
+    }
 
     ValueList second;
     load(second);
