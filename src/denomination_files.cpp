@@ -82,7 +82,9 @@ QString writtenPart(const QString &text)
 // In Windows-1251, where a character that the code page cannot hold becomes "?".
 void appendLine(QByteArray &out, const QString &text)
 {
-    out.append(toAnsi(writtenPart(text)));
+    const QByteArray bytes = toAnsi(text);
+    const qsizetype zero = bytes.indexOf('\0');
+    out.append(bytes.constData(), zero < 0 ? bytes.size() : zero);
     out.append('\n');
 }
 
@@ -93,7 +95,9 @@ bool appendSavedLine(QByteArray &out, const QString &text)
 {
     const qsizetype start = out.size();
     appendLine(out, text);
-    if (out.indexOf('?', start) < 0 || fitsAnsi(writtenPart(text)))
+    // Looked at closely only where a "?" was written, which a long save seldom meets.
+    if (!std::memchr(out.constData() + start, '?', size_t(out.size() - start))
+        || fitsAnsi(writtenPart(text)))
         return true;
     out.truncate(start);
     return false;
