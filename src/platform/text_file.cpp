@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include "cp1251.h"
 #include "file_ops.h"
 #include "file_steps.h"
 
@@ -10,6 +11,7 @@
 #include <QHashFunctions>
 #include <QList>
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <cerrno>
@@ -369,7 +371,47 @@ TextReader::OpenResult TextReader::open(const QString &path)
     m_data = m_buffer.get();
     m_pos = 0;
     m_size = 0;
+    fill();
+    detectEncoding();
     return OpenResult::Opened;
+}
+
+QByteArray TextReader::markOf(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return QByteArrayLiteral("\xEF\xBB\xBF");
+    case Encoding::Utf16Le:
+        return QByteArrayLiteral("\xFF\xFE");
+    case Encoding::Utf16Be:
+        return QByteArrayLiteral("\xFE\xFF");
+    case Encoding::Ansi:
+        break;
+    }
+    return QByteArray();
+}
+
+// From the first block alone: a regular file's first read returns the whole of it, or a block.
+void TextReader::detectEncoding()
+{
+    m_encoding = Encoding::Ansi;
+    m_text.clear();
+    m_textPos = 0;
+    const QByteArrayView start(m_data + m_pos, m_size - m_pos);
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Utf16Be}) {
+        const QByteArray mark = markOf(encoding);
+        if (!start.startsWith(mark))
+            continue;
+        m_encoding = encoding;
+        m_pos += mark.size();
+        // The mark is skipped here; one more after it is a character of the text.
+        const auto flags = QStringConverter::Flag::ConvertInitialBom;
+        m_decoder = QStringDecoder(encoding == Encoding::Utf8 ? QStringConverter::Utf8
+                : encoding == Encoding::Utf16Le               ? QStringConverter::Utf16LE
+                                                              : QStringConverter::Utf16BE,
+            flags);
+        return;
+    }
 }
 
 bool TextReader::fill()
@@ -406,6 +448,7 @@ void TextReader::openBytes(const QByteArray &bytes)
     m_end = true;
     m_fileEnded = false;
     m_failed = false;
+    detectEncoding();
 }
 
 qsizetype TextReader::readLine(char *out, qsizetype maxBytes)
@@ -452,10 +495,81 @@ bool TextReader::readPiece(char *buffer, qsizetype maxBytes, qsizetype &size)
     return true;
 }
 
+bool TextReader::decodeMore()
+{
+    m_text.clear();
+    m_textPos = 0;
+    while (m_text.isEmpty()) {
+        if (m_pos == m_size && !fill())
+            return false;
+        m_text = m_decoder(QByteArrayView(m_data + m_pos, m_size - m_pos));
+        m_pos = m_size;
+    }
+    return true;
+}
+
+// readLine's rules on characters; a character outside the BMP counts once, its two halves never
+// parted.
+void TextReader::readTextLine(QString &text, qsizetype maxChars)
+{
+    text.clear();
+    qsizetype n = 0;
+    for (;;) {
+        if (m_textPos == m_text.size() && !decodeMore())
+            return;
+        const QChar c = m_text.at(m_textPos);
+        const bool secondHalf
+            = c.isLowSurrogate() && !text.isEmpty() && text.back().isHighSurrogate();
+        if (n == maxChars && !secondHalf)
+            return;
+        ++m_textPos;
+        if (c == QLatin1Char('\r'))
+            continue;
+        if (c.unicode() == char16_t(kCtrlZ)) {
+            m_end = true;
+            m_pos = m_size = 0;
+            m_text.clear();
+            m_textPos = 0;
+            return;
+        }
+        text.append(c);
+        if (!secondHalf)
+            ++n;
+        if (c == QLatin1Char('\n'))
+            return;
+    }
+}
+
+bool TextReader::readPiece(QString &text, qsizetype maxChars)
+{
+    if (!m_data)
+        return false;
+    if (m_encoding == Encoding::Ansi) {
+        QVarLengthArray<char, 80> bytes(maxChars);
+        qsizetype size = 0;
+        if (!readPiece(bytes.data(), maxChars, size))
+            return false;
+        text = fromAnsi(bytes.data(), size);
+        return true;
+    }
+    readTextLine(text, maxChars);
+    // A last piece cut short by the end of the data counts like any other.
+    if (text.isEmpty())
+        return false;
+    if (text.back() == QLatin1Char('\n'))
+        text.chop(1);
+    const qsizetype zero = text.indexOf(QChar(0));
+    if (zero >= 0)
+        text.truncate(zero);
+    return true;
+}
+
 void TextReader::skipToEnd()
 {
     if (!m_data)
         return;
+    m_text.clear();
+    m_textPos = 0;
     m_pos = m_size;
     while (fill())
         m_pos = m_size;
@@ -493,6 +607,7 @@ bool TextWriter::open(const QString &path, Mode mode)
     m_failed = false;
     m_inPlace = false;
     m_endsInsideLine = false;
+    m_tail.clear();
     m_buffer.clear();
     m_temporary.clear();
     if (path.isEmpty())
@@ -571,12 +686,13 @@ bool TextWriter::openAppend(const QString &path)
         return false;
     m_oldSize = st.st_size;
     if (m_oldSize > 0) {
-        char last = 0;
-        if (FileOps::readAt(fd, &last, 1, m_oldSize - 1) != 1) {
+        const qint64 tailSize = std::min<qint64>(m_oldSize, 4);
+        m_tail.resize(tailSize);
+        if (FileOps::readAt(fd, m_tail.data(), tailSize, m_oldSize - tailSize) != tailSize) {
             ::close(fd);
             return false;
         }
-        m_endsInsideLine = last != '\n';
+        m_endsInsideLine = m_tail.back() != '\n';
     }
     m_fd = fd;
     return true;
@@ -599,6 +715,15 @@ void TextWriter::write(const char *data, qsizetype size)
         if (!m_inPlace && m_buffer.size() >= kWriteBlock && !pushBuffer())
             return;
     }
+    if (!m_inPlace && m_buffer.size() >= kWriteBlock)
+        pushBuffer();
+}
+
+void TextWriter::writeBytes(const QByteArray &bytes)
+{
+    if (!m_open || m_failed)
+        return;
+    m_buffer.append(bytes);
     if (!m_inPlace && m_buffer.size() >= kWriteBlock)
         pushBuffer();
 }

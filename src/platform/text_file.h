@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 #include <memory>
 #include <optional>
@@ -9,6 +10,9 @@
 // Text-mode files. Reading drops every CR wherever it stands, ends the data at the first Ctrl-Z
 // and hands out lines of bounded length; writing turns every LF into CR LF. Only regular files are
 // opened: a FIFO or a device could block or never end, and a directory holds no text.
+//
+// A file is Windows-1251 bytes unless it starts with a byte-order mark, as editors write text in
+// Unicode; then it is read as that text, and the same rules apply to its characters.
 
 class TextReader
 {
@@ -19,22 +23,32 @@ public:
         Refused, // there is something, but it cannot be read as a text file
     };
 
+    // What the data is, from its first bytes: Windows-1251 without a mark.
+    enum class Encoding { Ansi, Utf8, Utf16Le, Utf16Be };
+
     TextReader();
     ~TextReader();
     TextReader(const TextReader &) = delete;
     TextReader &operator=(const TextReader &) = delete;
 
-    // Opens for reading only.
+    // Opens for reading only, and reads the first block to learn the encoding.
     OpenResult open(const QString &path);
     // Reads the bytes by the same rules as a file's, so that what a file would give back is known
     // without one. They have no digest.
     void openBytes(const QByteArray &bytes);
-    // Reads the bytes up to and including the next LF, but at most maxBytes of them, counted after
-    // dropping CR. Returns how many were stored; 0 only once the data has ended.
+    Encoding encoding() const { return m_encoding; }
+    // The mark that starts data of that encoding; empty for Windows-1251.
+    static QByteArray markOf(Encoding encoding);
+    // Windows-1251 data only (the fast path of a long load): reads the bytes up to and including
+    // the next LF, but at most maxBytes of them, counted after dropping CR. Returns how many were
+    // stored; 0 only once the data has ended.
     qsizetype readLine(char *buffer, qsizetype maxBytes);
-    // Reads a piece: a line as readLine gives it, without its LF and cut at its first zero byte,
-    // as a C string would hold it. False once the data has ended.
+    // Windows-1251 data only: reads a piece, a line as readLine gives it, without its LF and cut
+    // at its first zero byte, as a C string would hold it. False once the data has ended.
     bool readPiece(char *buffer, qsizetype maxBytes, qsizetype &size);
+    // A piece as text, of any encoding: at most maxChars characters counting the LF, which is
+    // dropped, cut at the first zero character. False once the data has ended.
+    bool readPiece(QString &text, qsizetype maxChars);
     // Reads the rest of the file without looking at it, so that digest() covers all of it.
     void skipToEnd();
     // A read error, not the end of the file, ended the data.
@@ -48,6 +62,10 @@ public:
 
 private:
     bool fill();
+    void detectEncoding();
+    // Marked data: decodes the next bytes into m_text. False once the data has ended.
+    bool decodeMore();
+    void readTextLine(QString &text, qsizetype maxChars);
 
     int m_fd = -1;
     std::unique_ptr<char[]> m_buffer;
@@ -60,6 +78,10 @@ private:
     bool m_end = false;
     bool m_fileEnded = false;
     bool m_failed = false;
+    Encoding m_encoding = Encoding::Ansi;
+    QStringDecoder m_decoder; // marked data only
+    QString m_text; // marked data: what is decoded and not yet handed out, from m_textPos
+    qsizetype m_textPos = 0;
 };
 
 class TextWriter
@@ -90,8 +112,12 @@ public:
     bool open(const QString &path, Mode mode);
     // Append only: the file is not empty and its last byte is not LF.
     bool endsInsideLine() const { return m_endsInsideLine; }
+    // Append only: the file's last bytes, up to four, for text whose LF is more than one byte.
+    const QByteArray &tail() const { return m_tail; }
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
     void write(const char *data, qsizetype size);
+    // Writes the bytes as they are, LF not turned into CR LF: in UTF-16 a byte 10 need not be one.
+    void writeBytes(const QByteArray &bytes);
     // Writes out what is buffered, syncs, closes and, for a replace, puts the new file in place
     // and syncs its directory. False when anything failed since open; the file then holds its
     // former content, except where a replace had to write in place. An unfinished writer
@@ -115,6 +141,7 @@ private:
     bool m_failed = false;
     bool m_inPlace = false;
     bool m_endsInsideLine = false;
+    QByteArray m_tail;
 };
 
 // A replace written in place keeps a copy of the new content beside the file until the file holds

@@ -27,8 +27,8 @@
 using namespace std::string_literals;
 
 // The file is shared: another window of the program, or an editor, may change it between this
-// window's load and its save; the save keeps what they added. And the file stays the file it
-// was: its owner, group, mode, extended attributes and other names.
+// window's load and its save; the save keeps what they added and what they deleted. And the file
+// stays the file it was: its owner, group, mode, extended attributes and other names.
 
 namespace {
 // What happens to the file between this window's load and its save.
@@ -36,6 +36,7 @@ enum class Meanwhile {
     Nothing,
     OtherWindowAppends, // each of `other` appended, as a second window adds them
     Rewritten, // the file's bytes become `other[0]`, as an editor writes them
+    Removed,
     BecomesADirectory,
 };
 
@@ -83,10 +84,37 @@ const SharingCase kSharingCases[] = {
         {"7"}, "100\r\n50\r\n7\r\n", ""},
     {"RepeatedAdditionElsewhereIsWrittenOnce", k100And50, {}, {}, Meanwhile::OtherWindowAppends,
         {"8", "8", "8"}, "100\r\n50\r\n8\r\n", ""},
-    {"FileShrunkElsewhereGetsTheRowsOnScreen", k100And50, {}, {"A1"}, Meanwhile::Rewritten,
-        {"100\r\n"}, "100\r\n50\r\nA1\r\n", ""},
-    {"EmptiedFileGetsTheRowsOnScreen", k100And50, {}, {}, Meanwhile::Rewritten, {""}, k100And50,
-        ""},
+    // What the file held at the load and holds no more was deleted there, as by hand in an editor;
+    // what this window added stays all the same.
+    {"LineDeletedByHandStaysDeleted", k100And50, {}, {"A1"}, Meanwhile::Rewritten, {"100\r\n"},
+        "100\r\nA1\r\n", ""},
+    {"EmptiedFileKeepsOnlyWhatThisWindowAdded", k100And50, {}, {"A1"}, Meanwhile::Rewritten, {""},
+        "A1\r\n", ""},
+    {"DeletedHereAndElsewhereBothStayDeleted", "100\r\n50\r\n10\r\n", {"50"}, {},
+        Meanwhile::Rewritten, {"100\r\n50\r\n"}, "100\r\n", ""},
+    {"DeletionElsewhereBesideAnAdditionElsewhere", k100And50, {}, {}, Meanwhile::Rewritten,
+        {"100\r\n20\r\n"}, "100\r\n20\r\n", ""},
+    // Keys compare as the list compares them: letter case ignored, the text before "=".
+    {"LineKeptInOtherLetterCaseIsNoDeletion", "Ab\r\n5\r\n", {}, {}, Meanwhile::Rewritten,
+        {"aB\r\n"}, "Ab\r\n", ""},
+    {"LineKeptWithEqualsIsNoDeletion", "100=5\r\n50\r\n", {}, {}, Meanwhile::Rewritten,
+        {"100=7\r\n"}, "100\r\n", ""},
+    {"LinesReorderedElsewhereKeepTheWindowsOrder", k100And50, {}, {}, Meanwhile::Rewritten,
+        {"50\r\n100\r\n"}, k100And50, ""},
+    // Rewritten by an editor in Unicode: read by the same rules as at the load.
+    {"FileRewrittenInUnicodeIsMergedByItsText", k100And50, {}, {}, Meanwhile::Rewritten,
+        {"\xFF\xFE"
+         "1\0"
+         "0\0"
+         "0\0"
+         "\r\0\n\0"
+         "2\0"
+         "0\0"
+         "\r\0\n\0"s},
+        "100\r\n20\r\n", ""},
+    // Nothing to compare with: the rows on screen are written.
+    {"FileRemovedElsewhereGetsTheRowsOnScreen", k100And50, {}, {"A1"}, Meanwhile::Removed, {},
+        "100\r\n50\r\nA1\r\n", ""},
     // Read back as the list reads it: the text before "=" is the denomination.
     {"LineWithEqualsAddsItsDenomination", k100And50, {}, {}, Meanwhile::OtherWindowAppends,
         {"300=2"}, "100\r\n50\r\n300\r\n", ""},
@@ -146,6 +174,9 @@ TEST_P(Sharing, SaveKeepsWhatOthersAdded)
         break;
     case Meanwhile::Rewritten:
         writeFile("rus.dms", c.other.at(0));
+        break;
+    case Meanwhile::Removed:
+        ASSERT_TRUE(QFile::remove(path("rus.dms")));
         break;
     case Meanwhile::BecomesADirectory:
         ASSERT_TRUE(QFile::remove(path("rus.dms")));
