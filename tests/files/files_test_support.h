@@ -18,6 +18,7 @@ inline constexpr char kCannotOpen[] = "Файл не удается открыт
 inline constexpr char kCannotCreate[] = "Файл не удается создать";
 inline constexpr char kCannotWrite[] = "Файл не удается записать";
 inline constexpr char kRepaired[] = "Файл восстановлен после прерванной записи";
+inline constexpr char kListBusy[] = "Файл списка занят другим окном Таливо или другой программой";
 
 // A test over real files: its own temporary directory as the current directory, restored after,
 // and every message the operations show recorded instead of shown.
@@ -77,4 +78,28 @@ void mountPrivateTmpfs(const QString &dir, const char *size);
 // Throws unless opening the path with these open(2) flags is refused with "permission denied" or
 // "read-only file system": what a case of an unwritable or unreadable file rests on.
 void requireRefused(const QString &path, int flags);
+
+// An account of its own for the case, made with useradd and removed after it: the other user of
+// a shared folder. Only root can make one; valid() is false (and the case must fail) otherwise.
+class OtherAccount
+{
+public:
+    OtherAccount();
+    ~OtherAccount();
+    OtherAccount(const OtherAccount &) = delete;
+    OtherAccount &operator=(const OtherAccount &) = delete;
+
+    bool valid() const { return m_made && m_problem.empty(); }
+    // Why it could not be made.
+    const std::string &problem() const { return m_problem; }
+    uid_t user() const { return m_user; }
+    gid_t group() const { return m_group; }
+
+private:
+    std::string m_name;
+    std::string m_problem;
+    uid_t m_user = 0;
+    gid_t m_group = 0;
+    bool m_made = false;
+};
 #endif

@@ -9,10 +9,12 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -231,29 +233,77 @@ TEST_F(Sharing, LockIsExclusiveWhileHeldAndGoneAfter)
     ::close(other);
 }
 
-TEST_F(Sharing, LockHeldElsewhereIsWaitedForAMomentOnly)
+// A lock held elsewhere is waited for, the wait told to whoever shows it, and never skipped: held
+// past the wait, the addition and the save write nothing and say so.
+struct LockWaitCase
 {
+    const char *name;
+    int waitMs;
+    int releaseAfterMs; // -1: held past the wait
+    std::string lock; // what the lock of this process came to
+    std::string saved;
+    std::string messages;
+};
+
+const LockWaitCase kLockWaitCases[] = {
+    {"HeldPastTheWaitRefusesTheAdditionAndTheSave", 300, -1, "busy", k100And50,
+        kListBusy + "|"s + kListBusy},
+    {"LetGoDuringTheWaitIsTaken", 5000, 200, "held", k100And50 + "7\r\n", ""},
+};
+
+class LockWait : public FilesTest, public testing::WithParamInterface<LockWaitCase>
+{ };
+
+TEST_P(LockWait, IsWaitedForAndNeverSkipped)
+{
+    const LockWaitCase &c = GetParam();
     writeFile("rus.dms", k100And50);
     const int other = openForLock(path("rus.dms"));
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    std::thread release;
+    if (c.releaseAfterMs >= 0) {
+        release = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
+            ::close(other);
+        });
+    }
     // In a child with a deadline, so that a lock waited for forever fails the case.
     const ChildResult child = runInChild(
         [&] {
-            const bool held = FileLock(path("rus.dms")).held();
-            AppendDenomination(0, QStringLiteral("7"));
+            // The child's copy of the descriptor would hold the lock on its own.
+            ::close(other);
+            FileLock::setWaitTime(std::chrono::milliseconds(c.waitMs));
+            std::string told;
+            FileLock::setWaitHandler([&](bool waiting) { told += waiting ? "wait;" : "done;"; });
+            std::string lock;
+            {
+                const FileLock first(path("rus.dms"));
+                lock = first.held() ? "held" : first.busy() ? "busy" : "neither";
+            }
             ValueList list;
-            list.insertRow(QStringLiteral("3"), QStringLiteral("0"));
-            SaveDenominationFile(1, list);
-            return std::string(held ? "held" : "not held") + ";" + joined(m_messages);
+            KnownDenominations known;
+            if (LoadDenominationFile(0, list, &known) != LoadResult::Loaded)
+                return std::string("not loaded");
+            list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+            AppendDenomination(0, QStringLiteral("7"), &known);
+            SaveDenominationFile(0, list, &known);
+            return lock + ";" + told + joined(m_messages);
         },
         20);
-    ::close(other);
+    if (release.joinable())
+        release.join();
+    else
+        ::close(other);
     ASSERT_TRUE(child.ok) << child.text;
-    EXPECT_EQ(child.text, "not held;");
-    EXPECT_EQ(readFile("rus.dms"), k100And50 + "7\r\n");
-    EXPECT_EQ(readFile("ue.dms"), "3\r\n");
+    // Told once for each wait: the lock's, then the addition's and the save's when held past it.
+    const std::string told = c.releaseAfterMs < 0 ? "wait;done;wait;done;wait;done;" : "wait;done;";
+    EXPECT_EQ(child.text, c.lock + ";" + told + c.messages);
+    EXPECT_EQ(readFile("rus.dms"), c.saved);
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedFiles, LockWait, testing::ValuesIn(kLockWaitCases),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Sharing, MissingFileIsNotLocked)
 {
