@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -304,6 +306,68 @@ TEST_P(LockWait, IsWaitedForAndNeverSkipped)
 
 INSTANTIATE_TEST_SUITE_P(SharedFiles, LockWait, testing::ValuesIn(kLockWaitCases),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Where a stopped save tells that it holds the lock, the new file written and not yet in place.
+int g_stoppedAt = -1;
+
+void stopBeforeTheRename(FileStep step)
+{
+    if (step != FileStep::Rename)
+        return;
+    const char told = 's';
+    if (::write(g_stoppedAt, &told, 1) != 1)
+        ::_exit(4);
+    ::raise(SIGSTOP);
+}
+
+// A save stopped while it holds the lock (a slow disk, a stopped process), the new file written
+// and not yet renamed: another window's addition meanwhile is refused with the text rather than
+// written into the file about to be replaced, and its row stays for that window's own close.
+TEST_F(Sharing, AdditionWhileASaveIsStoppedHoldingTheLockIsRefusedAndNotLost)
+{
+    writeFile("rus.dms", k100And50);
+    ValueList mine;
+    KnownDenominations known;
+    ASSERT_EQ(LoadDenominationFile(0, mine, &known), LoadResult::Loaded);
+    int stopped[2];
+    ASSERT_EQ(::pipe2(stopped, O_CLOEXEC), 0);
+    std::fflush(nullptr);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        ::alarm(30);
+        g_stoppedAt = stopped[1];
+        observeFileSteps(stopBeforeTheRename);
+        ValueList other;
+        fillKeys(other, {"100", "50", "1"});
+        SaveDenominationFile(0, other);
+        ::_exit(m_messages.isEmpty() ? 0 : 3);
+    }
+    ::close(stopped[1]);
+    char told = 0;
+    const bool isStopped = ::read(stopped[0], &told, 1) == 1;
+    ::close(stopped[0]);
+    const std::chrono::milliseconds wait = FileLock::waitTime();
+    FileLock::setWaitTime(std::chrono::milliseconds(300));
+    if (isStopped) {
+        mine.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+        AppendDenomination(0, QStringLiteral("7"), &known);
+    }
+    FileLock::setWaitTime(wait);
+    const std::string whileStopped = readFile("rus.dms");
+    ::kill(saver, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(isStopped) << "the saver never reached its rename";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saver status " << status;
+    EXPECT_EQ(joined(m_messages), kListBusy);
+    EXPECT_EQ(whileStopped, k100And50);
+    EXPECT_EQ(readFile("rus.dms"), "100\r\n50\r\n1\r\n");
+    m_messages.clear();
+    SaveDenominationFile(0, mine, &known);
+    EXPECT_EQ(joined(m_messages), "");
+    EXPECT_EQ(readFile("rus.dms"), "100\r\n50\r\n7\r\n1\r\n");
+}
 
 TEST_F(Sharing, MissingFileIsNotLocked)
 {
