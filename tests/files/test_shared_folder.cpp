@@ -16,9 +16,9 @@
 // that became another file meanwhile is merged, never written through a link that was not there.
 
 namespace {
-enum class Owner { Root, Other };
+enum class Owner : char { Root, Other };
 // Where the chain's second link stands, when it has one.
-enum class Hop { None, SameFolder, StickySubfolder };
+enum class Hop : char { None, SameFolder, StickySubfolder };
 
 const std::string kBehind = "100\n50\n"; // the file behind the links, as another program wrote it
 
