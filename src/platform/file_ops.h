@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -49,8 +50,8 @@ bool isLink(const QByteArray &native);
 // that a killed process left behind.
 void holdWhileWritten(int fd);
 // Removes, best effort, the files in the directory (empty for the current one) whose names match,
-// that were last changed before the given time (seconds since the epoch) and that no process
-// holds.
+// that belong to this user, were last changed before the given time (seconds since the epoch) and
+// that no process holds.
 void removeUnheldFiles(const QByteArray &directory,
     const std::function<bool(const QByteArray &name)> &matches, qint64 changedBefore);
 
@@ -63,5 +64,37 @@ bool replaceFile(const QByteArray &from, const QByteArray &to);
 bool syncDirectoryOf(const QByteArray &native);
 // Takes the room for size bytes before they are written; true also where a file system cannot.
 bool reserveSpace(int fd, qint64 size);
+
+// What names a file and what a write changes of it: the file system and the file's number on it,
+// its size and its last change, in nanoseconds since the epoch.
+struct FileState
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0;
+    bool sameFile(const FileState &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+std::optional<FileState> stateOf(int fd);
+std::optional<FileState> stateOfName(const QByteArray &native);
+
+// Opens for reading a file that this user made for themselves alone: a regular file of theirs
+// with one name and mode 0600, not reached through a link. Nothing else under the name is opened
+// at all. -1 otherwise, with errno ENOENT when nothing has the name and EPERM when something else
+// has it.
+int openPrivateFile(const QByteArray &native);
+// Whether the name holds such a file (a link not followed).
+bool isPrivateFile(const QByteArray &native);
+// Makes a file of that name that only this user may read and write (0600 whatever the umask),
+// failing with EEXIST when the name is taken.
+int createPrivateFile(const QByteArray &native);
+// Removes the name if it still is that file.
+bool removeFileNamed(const QByteArray &native, const FileState &file);
+// This user's own folder for what the program keeps between runs, made (0700) when missing and
+// create is set; empty when there is none, or when it is not theirs alone. Ends in a separator.
+QByteArray stateFolder(bool create);
 
 } // namespace FileOps

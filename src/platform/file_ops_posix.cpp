@@ -147,6 +147,19 @@ bool dropOtherAttributes(int to, const std::vector<char> &kept)
     }
     return true;
 }
+
+FileOps::FileState stateFromStat(const struct stat &st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// A file that this user made for themselves alone, and that has no other name.
+bool isPrivate(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1
+        && (st.st_mode & 07777) == 0600;
+}
 } // namespace
 
 namespace FileOps {
@@ -226,8 +239,9 @@ void removeUnheldFiles(const QByteArray &directory,
         if (fd < 0)
             continue;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime <= changedBefore
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        // Root's sweep in a shared folder too leaves other users' files alone.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && st.st_mtime <= changedBefore && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(native.constData());
         ::close(fd);
     }
@@ -269,6 +283,99 @@ bool syncDirectoryOf(const QByteArray &native)
 bool reserveSpace(int fd, qint64 size)
 {
     return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0 || unsupported(errno);
+}
+
+std::optional<FileState> stateOf(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return stateFromStat(st);
+}
+
+std::optional<FileState> stateOfName(const QByteArray &native)
+{
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return stateFromStat(st);
+}
+
+int openPrivateFile(const QByteArray &native)
+{
+    // Looked at before it is opened, so that a FIFO or a device planted there is never opened.
+    struct stat named;
+    if (::lstat(native.constData(), &named) != 0)
+        return -1;
+    if (!isPrivate(named)) {
+        errno = EPERM;
+        return -1;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | kOpenFlags | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            errno = EPERM;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !isPrivate(st) || st.st_dev != named.st_dev
+        || st.st_ino != named.st_ino) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+bool isPrivateFile(const QByteArray &native)
+{
+    struct stat st;
+    return ::lstat(native.constData(), &st) == 0 && isPrivate(st);
+}
+
+int createPrivateFile(const QByteArray &native)
+{
+    const int fd = createFile(native, 0600);
+    if (fd >= 0 && ::fchmod(fd, 0600) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(native.constData());
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool removeFileNamed(const QByteArray &native, const FileState &file)
+{
+    struct stat st;
+    return ::lstat(native.constData(), &st) == 0 && stateFromStat(st).sameFile(file)
+        && ::unlink(native.constData()) == 0;
+}
+
+QByteArray stateFolder(bool create)
+{
+    // As the base directory rules say: a relative value counts as none.
+    QByteArray base = qgetenv("XDG_STATE_HOME");
+    if (!base.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/'))
+            return {};
+        base = home + "/.local/state";
+    }
+    const QByteArray folder = base + "/tallivo";
+    if (create) {
+        for (qsizetype slash = folder.indexOf('/', 1); slash >= 0;
+             slash = folder.indexOf('/', slash + 1))
+            ::mkdir(folder.left(slash).constData(), 0700);
+        ::mkdir(folder.constData(), 0700);
+    }
+    // Theirs alone: nobody else may put a file there or take one away.
+    struct stat st;
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & 022) != 0)
+        return {};
+    return folder + '/';
 }
 
 } // namespace FileOps

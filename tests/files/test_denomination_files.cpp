@@ -293,16 +293,18 @@ TEST_F(DenominationFiles, PathIsTheCurrentDirectoryAtEachCall)
 }
 
 // What killed saves left beside the list, by the name a save gives its temporary file, goes with
-// the next save once it is no longer new; names of other forms and other lists' stay.
+// the next save once it is no longer new; names of other forms (a user's own among them) and other
+// lists' stay.
 TEST_F(DenominationFiles, StaleTemporariesGoWithTheNextSave)
 {
     writeFile("rus.dms", "100\r\n");
-    const char *const kNames[] = {
-        ".rus.dms.Ab12Cd", ".rus.dms.Young1", ".rus.dms.Ab12C", ".ue.dms.Ab12Cd", "rus.dms.Ab12Cd"};
+    const char *const kNames[] = {".rus.dms.tallivo-Ab12Cd.tmp", ".rus.dms.tallivo-Young1.tmp",
+        ".rus.dms.tallivo-Ab12C.tmp", ".rus.dms.tallivo-Ab12Cd", ".ue.dms.tallivo-Ab12Cd.tmp",
+        "rus.dms.tallivo-Ab12Cd.tmp", ".rus.dms.Ab12Cd", ".rus.dms.backup"};
     const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
     for (const char *name : kNames) {
         writeFile(name, "5\r\n");
-        if (std::string(name) == ".rus.dms.Young1")
+        if (std::string(name) == ".rus.dms.tallivo-Young1.tmp")
             continue;
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << name;
@@ -314,7 +316,9 @@ TEST_F(DenominationFiles, StaleTemporariesGoWithTheNextSave)
     EXPECT_EQ(readFile("rus.dms"), "7\r\n");
     EXPECT_EQ(joined(m_messages), "");
     EXPECT_EQ(entryNames(),
-        QStringLiteral(".rus.dms.Ab12C,.rus.dms.Young1,.ue.dms.Ab12Cd,rus.dms,rus.dms.Ab12Cd"));
+        QStringLiteral(".rus.dms.Ab12Cd,.rus.dms.backup,.rus.dms.tallivo-Ab12C.tmp,"
+                       ".rus.dms.tallivo-Ab12Cd,.rus.dms.tallivo-Young1.tmp,"
+                       ".ue.dms.tallivo-Ab12Cd.tmp,rus.dms,rus.dms.tallivo-Ab12Cd.tmp"));
 }
 
 TEST_F(DenominationFiles, OtherIndexesTouchNothing)

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -561,41 +563,55 @@ TEST_F(FilesTest, FolderDefaultAccessListIsNotGivenToTheList)
     EXPECT_EQ(identityOf(path("ue.dms")).mode, ownMode);
 }
 
-// ---- What killed saves left beside the list goes with the next save.
+// ---- What killed saves left beside the list goes with the next save: only this user's files of
+// the name a save gives its temporaries, unheld and not brand new.
 
 TEST_F(FilesTest, StaleTemporariesGoWithTheNextSave)
 {
+    const TestAccount account;
+    ASSERT_TRUE(account.isValid());
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "in place" : "renamed");
         writeFile("rus.dms", k100And50);
         if (inPlace) {
             ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
         }
-        const char *const kNames[] = {".rus.dms.Ab12Cd", ".rus.dms.zz9999", ".rus.dms.Held99",
-            ".rus.dms.Young1", ".rus.dms.Ab12C", ".rus.dms.Ab12Cde", ".rus.dms.Ab-2Cd",
-            ".ue.dms.Ab12Cd", "rus.dms.Ab12Cd"};
+        const char *const kGone[] = {".rus.dms.tallivo-Ab12Cd.tmp", ".rus.dms.tallivo-zz9999.tmp"};
+        // Another account's, held, brand new, of another form (the former one and a user's own
+        // among them), or another list's.
+        const char *const kKept[] = {".rus.dms.tallivo-Their99.tmp", ".rus.dms.tallivo-Held99.tmp",
+            ".rus.dms.tallivo-Young1.tmp", ".rus.dms.tallivo-Ab12C.tmp",
+            ".rus.dms.tallivo-Ab-2Cd.tmp", ".rus.dms.tallivo-Ab12Cd", ".rus.dms.Ab12Cd",
+            ".rus.dms.backup", ".ue.dms.tallivo-Ab12Cd.tmp", "rus.dms.tallivo-Ab12Cd.tmp"};
         const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-        for (const char *name : kNames) {
+        std::vector<const char *> names(std::begin(kGone), std::end(kGone));
+        names.insert(names.end(), std::begin(kKept), std::end(kKept));
+        for (const char *name : names) {
             writeFile(name, "5\r\n");
-            if (std::string(name) != ".rus.dms.Young1") {
+            if (std::string(name) != ".rus.dms.tallivo-Young1.tmp") {
                 ASSERT_EQ(::utimensat(AT_FDCWD, name, anHourAgo, 0), 0) << name;
             }
         }
+        account.give(path(".rus.dms.tallivo-Their99.tmp"));
         // Held by a save under way.
-        const int held = ::open(".rus.dms.Held99", O_RDONLY | O_CLOEXEC);
+        const int held = ::open(".rus.dms.tallivo-Held99.tmp", O_RDONLY | O_CLOEXEC);
         ASSERT_GE(held, 0);
         ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        // A start and a close.
         ValueList list;
-        fillKeys(list, {"7"});
+        ASSERT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
+        list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
         SaveDenominationFile(0, list);
         ::close(held);
-        EXPECT_EQ(readFile("rus.dms"), "7\r\n");
+        EXPECT_EQ(readFile("rus.dms"), k100And50 + "7\r\n");
         EXPECT_EQ(joined(m_messages), "");
-        EXPECT_EQ(entryNames(),
-            QStringLiteral(".rus.dms.Ab-2Cd,.rus.dms.Ab12C,.rus.dms.Ab12Cde,.rus.dms.Held99,"
-                           ".rus.dms.Young1,.ue.dms.Ab12Cd,")
-                + (inPlace ? QStringLiteral("other.dms,") : QString())
-                + QStringLiteral("rus.dms,rus.dms.Ab12Cd"));
+        QStringList expected {QStringLiteral("rus.dms")};
+        if (inPlace)
+            expected << QStringLiteral("other.dms");
+        for (const char *name : kKept)
+            expected << QString::fromLatin1(name);
+        expected.sort();
+        EXPECT_EQ(entryNames(), expected.join(QLatin1Char(',')));
         for (const QString &name :
             QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             QFile::remove(name);
