@@ -21,9 +21,6 @@
 #include <cstring>
 #include <thread>
 
-#include <QProcess>
-#include <QThread>
-
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -308,60 +305,6 @@ void requireRefused(const QString &path, int flags)
     }
     if (errno != EACCES && errno != EROFS)
         throw ChildSetupError(errorText("opening was refused for another reason"));
-}
-
-namespace {
-// useradd and userdel fail while another process holds the account files' lock: tried again.
-bool runAccountTool(const QString &tool, const QStringList &arguments, std::string &output)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(tool, arguments);
-        if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0)
-            return true;
-        output = process.readAll().toStdString() + process.errorString().toStdString();
-        QThread::msleep(100);
-    }
-    return false;
-}
-} // namespace
-
-OtherAccount::OtherAccount()
-    : m_name("tallivo-t" + std::to_string(::getpid()))
-{
-    if (::geteuid() != 0) {
-        m_problem = "only root can make an account for the case";
-        return;
-    }
-    const QString name = QString::fromStdString(m_name);
-    std::string output;
-    if (!runAccountTool(QStringLiteral("useradd"),
-            {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
-                QStringLiteral("--user-group"), QStringLiteral("--shell"),
-                QStringLiteral("/usr/sbin/nologin"), name},
-            output)) {
-        m_problem = "useradd failed: " + output;
-        return;
-    }
-    m_made = true;
-    const passwd *account = ::getpwnam(m_name.c_str());
-    if (!account) {
-        m_problem = "the account made is not found";
-        return;
-    }
-    m_user = account->pw_uid;
-    m_group = account->pw_gid;
-}
-
-OtherAccount::~OtherAccount()
-{
-    if (!m_made)
-        return;
-    std::string output;
-    EXPECT_TRUE(runAccountTool(QStringLiteral("userdel"), {QString::fromStdString(m_name)}, output))
-        << output;
 }
 #endif
 

@@ -123,28 +123,4 @@ private:
 // Throws unless opening the path with these open(2) flags is refused with "permission denied" or
 // "read-only file system": what a case of an unwritable or unreadable file rests on.
 void requireRefused(const QString &path, int flags);
-
-// An account of its own for the case, made with useradd and removed after it: the other user of
-// a shared folder. Only root can make one; valid() is false (and the case must fail) otherwise.
-class OtherAccount
-{
-public:
-    OtherAccount();
-    ~OtherAccount();
-    OtherAccount(const OtherAccount &) = delete;
-    OtherAccount &operator=(const OtherAccount &) = delete;
-
-    bool valid() const { return m_made && m_problem.empty(); }
-    // Why it could not be made.
-    const std::string &problem() const { return m_problem; }
-    uid_t user() const { return m_user; }
-    gid_t group() const { return m_group; }
-
-private:
-    std::string m_name;
-    std::string m_problem;
-    uid_t m_user = 0;
-    gid_t m_group = 0;
-    bool m_made = false;
-};
 #endif

@@ -28,18 +28,18 @@ protected:
     void SetUp() override
     {
         FilesTest::SetUp();
-        ASSERT_TRUE(m_other.valid()) << m_other.problem();
+        ASSERT_TRUE(m_other.isValid());
         // Root's own file, in a folder only root may enter.
         ASSERT_TRUE(QDir().mkdir(QStringLiteral("private")));
         ASSERT_EQ(::chmod("private", 0700), 0);
         writeFile("private/config", kBehind);
     }
 
-    uid_t uidOf(Owner owner) const { return owner == Owner::Root ? 0 : m_other.user(); }
+    uid_t uidOf(Owner owner) const { return owner == Owner::Root ? 0 : m_other.ids().user; }
 
     void shareFolder(const char *folder, Owner owner, bool sticky) const
     {
-        ASSERT_EQ(::chown(folder, uidOf(owner), owner == Owner::Root ? 0 : m_other.group()), 0);
+        ASSERT_EQ(::chown(folder, uidOf(owner), owner == Owner::Root ? 0 : m_other.ids().group), 0);
         ASSERT_EQ(::chmod(folder, sticky ? 01777 : 0777), 0);
     }
 
@@ -47,7 +47,7 @@ protected:
     void plantLink(const char *name, const char *target, Owner owner) const
     {
         ASSERT_EQ(::symlink(target, name), 0) << errorText("symlink");
-        ASSERT_EQ(::lchown(name, uidOf(owner), owner == Owner::Root ? 0 : m_other.group()), 0);
+        ASSERT_EQ(::lchown(name, uidOf(owner), owner == Owner::Root ? 0 : m_other.ids().group), 0);
     }
 
     bool isLink(const char *name) const
@@ -56,7 +56,7 @@ protected:
         return ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
     }
 
-    OtherAccount m_other;
+    TestAccount m_other;
 };
 
 struct PlantedCase
