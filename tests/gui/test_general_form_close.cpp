@@ -460,6 +460,76 @@ TEST_F(ListHeldElsewhere, AdditionIsRefusedAndKeptForTheClose)
 }
 #endif
 
+#ifdef TALLIVO_POSIX_TESTS
+// Root's window in a folder that every account may write, sticky as /tmp is, where another
+// account made rus.dms a link to a file of root's: before the start, or while the window is open
+// with the list missing. The window neither shows nor writes what is behind it.
+struct ForeignLinkCase
+{
+    const char *name;
+    bool beforeTheStart;
+};
+
+const ForeignLinkCase kForeignLinkCases[] = {
+    {"PlantedBeforeTheStart", true},
+    {"PlantedWhileOpenWithTheListMissing", false},
+};
+
+class ForeignLink : public Closing, public testing::WithParamInterface<ForeignLinkCase>
+{ };
+
+TEST_P(ForeignLink, NeitherReadsNorWritesTheFileBehindIt)
+{
+    const ForeignLinkCase &c = GetParam();
+    const TestAccount other;
+    ASSERT_TRUE(other.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir->path()).constData(), 01777), 0);
+    const QByteArray folder = path("private");
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray config("GRUB_DEFAULT=0\n");
+    writeFile("private/config", config);
+    removeFile("rus.dms");
+    const auto plant = [&] {
+        const QByteArray target = folder + "/config";
+        ASSERT_EQ(::symlink(target.constData(), path("rus.dms").constData()), 0);
+        ASSERT_EQ(::lchown(path("rus.dms").constData(), other.ids().user, other.ids().group), 0);
+    };
+    if (c.beforeTheStart)
+        plant();
+    createWindow();
+    {
+        ModalAnswerer answers;
+        answers.addMessageBox();
+        showWindow();
+        ASSERT_EQ(answers.boxes().size(), 1u);
+        EXPECT_EQ(answers.boxes().at(0).text, QString::fromUtf8(kCannotOpen));
+    }
+    EXPECT_EQ(rows(), "=") << "the file behind the link was shown";
+    if (!c.beforeTheStart)
+        plant();
+    {
+        // A list that was never read is not saved; one missing at the load is not saved
+        // through a link that appeared since, and the user may close without it.
+        ModalAnswerer answers;
+        if (!c.beforeTheStart)
+            answers.addMessageBoxClick(QStringLiteral("Закрыть без сохранения"));
+        m_form->close();
+        if (!c.beforeTheStart) {
+            ASSERT_EQ(answers.boxes().size(), 1u);
+            EXPECT_EQ(answers.boxes().at(0).text, QString::fromUtf8(kCannotOpen));
+        }
+    }
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("private/config"), config);
+    struct stat st;
+    ASSERT_EQ(::lstat(path("rus.dms").constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, ForeignLink, testing::ValuesIn(kForeignLinkCases),
+    [](const auto &info) { return std::string(info.param.name); });
+#endif
+
 class AboutWindow : public MainWindowTest
 {
 protected:
