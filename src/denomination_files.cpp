@@ -45,6 +45,22 @@ QString cannotWrite()
     return QStringLiteral("Файл не удается записать");
 }
 
+QString listBusy()
+{
+    return QStringLiteral("Файл списка занят другим окном Таливо или другой программой");
+}
+
+// Whether a save or an addition may go where the name leads now: false, and said so, when not.
+bool mayWrite(const QString &path, const KnownDenominations *known)
+{
+    const NameTarget now = lookAtName(path);
+    if (now.kind == NameTarget::Kind::ForeignLink || (known && !known->mayWriteTo(now))) {
+        showMessage(cannotOpen());
+        return false;
+    }
+    return true;
+}
+
 QString repairedAfterKill()
 {
     return QStringLiteral("Файл восстановлен после прерванной записи");
@@ -259,6 +275,16 @@ bool KnownDenominations::contains(const QString &denomination) const
     return wasAdded(denomination) || wasLoaded(denomination);
 }
 
+bool KnownDenominations::mayWriteTo(const NameTarget &now) const
+{
+    if (now.kind == NameTarget::Kind::ForeignLink)
+        return false;
+    if (!m_loadRecorded || !now.throughLink)
+        return true;
+    return m_loadedThroughLink
+        && ((now.id && now.id == m_loadedId) || now.target == m_loadedTarget);
+}
+
 QString DenominationFilePath(int currencyIndex)
 {
     const char *name = fileNameOf(currencyIndex);
@@ -277,8 +303,17 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
 {
     if (!fileNameOf(currencyIndex))
         return LoadResult::NoCurrency;
+    const QString path = openPathOf(currencyIndex);
+    const NameTarget name = lookAtName(path);
     TextReader reader;
-    if (const std::optional<LoadResult> failed = openForLoad(openPathOf(currencyIndex), reader))
+    const std::optional<LoadResult> failed = openForLoad(path, reader);
+    if (known && (!failed || *failed == LoadResult::Missing)) {
+        known->m_loadRecorded = true;
+        known->m_loadedThroughLink = name.throughLink;
+        known->m_loadedTarget = name.target;
+        known->m_loadedId = reader.fileId();
+    }
+    if (failed)
         return *failed;
 
     std::vector<QString> *decoded = known ? &known->m_loaded : nullptr;
@@ -340,6 +375,12 @@ void AppendDenomination(int currencyIndex, const QString &text, KnownDenominatio
     }
     const QString path = openPathOf(currencyIndex);
     const FileLock lock(path);
+    if (lock.busy()) {
+        showMessage(listBusy());
+        return;
+    }
+    if (!mayWrite(path, known))
+        return;
     if (!repairInterruptedSave(path, lock)) {
         showMessage(cannotWrite());
         return;
@@ -422,8 +463,14 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownD
     if (!fileNameOf(currencyIndex))
         return;
     const QString path = openPathOf(currencyIndex);
-    // Held until the new file is in place, so that no addition lands in between.
+    // Held until the new file is in place, so that no addition lands in between; never skipped.
     const FileLock lock(path);
+    if (lock.busy()) {
+        showMessage(listBusy());
+        return;
+    }
+    if (!mayWrite(path, known))
+        return;
     if (!repairInterruptedSave(path, lock)) {
         showMessage(cannotWrite());
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text_file.h"
+
 #include <QSet>
 #include <QString>
 
@@ -33,6 +35,12 @@ public:
     bool contains(const QString &denomination) const;
     bool wasLoaded(const QString &denomination) const;
     bool wasAdded(const QString &denomination) const;
+    // Whether a save or an addition may go where the name leads now. Never through a link that
+    // may not be followed; and, once a load was recorded, through a link only when the name led
+    // through one at the load too, to the same file or the same name. A link that appeared since
+    // (the list missing at the load, or a file at the load) or that leads elsewhere now was put
+    // there by someone else, and the file it names is none this window read.
+    bool mayWriteTo(const NameTarget &now) const;
 
 private:
     friend LoadResult LoadDenominationFile(int, ValueList &, KnownDenominations *);
@@ -51,6 +59,11 @@ private:
     // The file's bytes as loaded, while nothing was added: a save that finds the same bytes has
     // nothing to keep and need not read the file line by line.
     std::optional<quint64> m_loadedDigest;
+    // Where the name led when the list was loaded, and the file read (none when it was missing).
+    bool m_loadRecorded = false;
+    bool m_loadedThroughLink = false;
+    QByteArray m_loadedTarget;
+    std::optional<FileId> m_loadedId;
 };
 
 QString DenominationFilePath(int currencyIndex);

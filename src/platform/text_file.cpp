@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -28,12 +29,24 @@ constexpr char kCtrlZ = 26;
 
 enum class Kind { Missing, Regular, Other, Unknown };
 
+// The name itself, a link not followed: names given here are the ends of chains already, and
+// what became a link since is no regular file.
+Kind kindOf(const QByteArray &native, struct stat &st)
+{
+    if (FileOps::statName(native.constData(), &st) != 0)
+        return errno == ENOENT ? Kind::Missing : Kind::Unknown;
+    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+}
+
 Kind kindOf(const QByteArray &native)
 {
     struct stat st;
-    if (::stat(native.constData(), &st) != 0)
-        return errno == ENOENT ? Kind::Missing : Kind::Unknown;
-    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+    return kindOf(native, st);
+}
+
+FileId idOf(const struct stat &st)
+{
+    return FileId {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 bool isRegular(int fd, struct stat &st)
@@ -351,7 +364,13 @@ TextReader::OpenResult TextReader::open(const QString &path)
     m_failed = false;
     m_digest = 0;
     m_bytesRead = 0;
-    const QByteArray native = QFile::encodeName(path);
+    m_id.reset();
+    // An empty path names nothing: no current directory.
+    if (path.isEmpty())
+        return OpenResult::Missing;
+    const QByteArray native = FileOps::followLinks(path);
+    if (native.isEmpty())
+        return OpenResult::Refused;
     // Looked at before opening, so that opening a FIFO or a device has no effect at all.
     switch (kindOf(native)) {
     case Kind::Missing:
@@ -361,11 +380,13 @@ TextReader::OpenResult TextReader::open(const QString &path)
     default:
         return OpenResult::Refused;
     }
-    const int fd = openRegular(native, Access::Read);
+    struct stat st;
+    const int fd = openRegular(native, Access::Read, st);
     if (fd < 0)
         return errno == ENOENT ? OpenResult::Missing : OpenResult::Refused;
     FileOps::adviseSequential(fd);
     m_fd = fd;
+    m_id = idOf(st);
     if (!m_buffer)
         m_buffer.reset(new char[size_t(kReadBlock)]);
     m_data = m_buffer.get();
@@ -587,6 +608,7 @@ void TextReader::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_id.reset();
     m_data = nullptr;
     m_memory.clear();
 }
@@ -676,7 +698,9 @@ bool TextWriter::openReplace(const QString &path)
 
 bool TextWriter::openAppend(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileOps::followLinks(path);
+    if (native.isEmpty())
+        return false;
     const Kind kind = kindOf(native);
     if (kind == Kind::Other || kind == Kind::Unknown)
         return false;
@@ -973,4 +997,69 @@ InterruptedReplace finishInterruptedReplace(const QString &path)
         }
     }
     return result;
+}
+
+NameTarget lookAtName(const QString &path)
+{
+    NameTarget name;
+    if (path.isEmpty())
+        return name;
+    name.throughLink = FileOps::isLink(QFile::encodeName(path));
+    name.target = FileOps::followLinks(path);
+    if (name.target.isEmpty()) {
+        if (errno == EACCES)
+            name.kind = NameTarget::Kind::ForeignLink;
+        return name;
+    }
+    struct stat st;
+    switch (kindOf(name.target, st)) {
+    case Kind::Missing:
+        name.kind = NameTarget::Kind::Missing;
+        break;
+    case Kind::Regular:
+        name.kind = NameTarget::Kind::Regular;
+        name.id = idOf(st);
+        break;
+    case Kind::Other:
+        name.kind = NameTarget::Kind::Other;
+        break;
+    case Kind::Unknown:
+        break;
+    }
+    return name;
+}
+
+namespace {
+struct LockWait
+{
+    std::chrono::milliseconds time {10000};
+    FileLock::WaitHandler handler;
+};
+
+LockWait &lockWait()
+{
+    static LockWait wait;
+    return wait;
+}
+} // namespace
+
+std::chrono::milliseconds FileLock::waitTime()
+{
+    return lockWait().time;
+}
+
+void FileLock::setWaitTime(std::chrono::milliseconds wait)
+{
+    lockWait().time = wait;
+}
+
+FileLock::WaitHandler FileLock::setWaitHandler(WaitHandler handler)
+{
+    return std::exchange(lockWait().handler, std::move(handler));
+}
+
+void FileLock::tellWaiting(bool waiting)
+{
+    if (lockWait().handler)
+        lockWait().handler(waiting);
 }

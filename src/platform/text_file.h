@@ -4,15 +4,47 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 // Text-mode files. Reading drops every CR wherever it stands, ends the data at the first Ctrl-Z
 // and hands out lines of bounded length; writing turns every LF into CR LF. Only regular files are
-// opened: a FIFO or a device could block or never end, and a directory holds no text.
+// opened: a FIFO or a device could block or never end, and a directory holds no text. Links are
+// followed by FileOps::followLinks's rule only: one that may not be followed refuses the name.
 //
 // A file is Windows-1251 bytes unless it starts with a byte-order mark, as editors write text in
 // Unicode; then it is read as that text, and the same rules apply to its characters.
+
+// Which file it is, whatever its name: its device and inode.
+struct FileId
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+    bool operator!=(const FileId &other) const { return !(*this == other); }
+};
+
+// What a name stands for now, its links followed by the same rule as every open here.
+struct NameTarget
+{
+    enum class Kind {
+        Missing, // nothing at the chain's end
+        Regular,
+        Other, // a directory, a FIFO, a device
+        ForeignLink, // the chain passes a link that may not be followed
+        Unknown, // a chain that never ends, or a name that cannot be looked at
+    };
+    Kind kind = Kind::Unknown;
+    bool throughLink = false; // the name itself is a link
+    QByteArray target; // the name at the chain's end, empty when it has none
+    std::optional<FileId> id; // of a regular file
+};
+NameTarget lookAtName(const QString &path);
 
 class TextReader
 {
@@ -58,6 +90,8 @@ public:
     // bytes in the same blocks give the same digest, while a read cut short elsewhere gives
     // another one, which costs its caller a needless reread and nothing more.
     std::optional<quint64> digest() const;
+    // The file that open opened, while it is open.
+    std::optional<FileId> fileId() const { return m_id; }
     void close();
 
 private:
@@ -68,6 +102,7 @@ private:
     void readTextLine(QString &text, qsizetype maxChars);
 
     int m_fd = -1;
+    std::optional<FileId> m_id;
     std::unique_ptr<char[]> m_buffer;
     QByteArray m_memory; // what openBytes reads
     const char *m_data = nullptr; // m_buffer or m_memory, null when closed
@@ -107,8 +142,8 @@ public:
     TextWriter &operator=(const TextWriter &) = delete;
 
     // False when the file may not be written or cannot be created; nothing is changed then. A
-    // chain of symbolic links is followed to its end, where a replace creates a missing file;
-    // every link stays a link.
+    // chain of symbolic links is followed to its end (unless it passes a link that may not be
+    // followed: false then), where a missing file is created; every link stays a link.
     bool open(const QString &path, Mode mode);
     // Append only: the file is not empty and its last byte is not LF.
     bool endsInsideLine() const { return m_endsInsideLine; }
@@ -161,8 +196,9 @@ InterruptedReplace finishInterruptedReplace(const QString &path);
 
 // An advisory lock on a file (flock), held for the life of the object, so that two processes do
 // not interleave their read-modify-write of it. The kernel drops it when the process dies. A lock
-// that another process holds is waited for a moment only: after that, the work goes on without
-// it rather than hang the window. A missing file is not locked.
+// that another process holds is waited for as long as a user would wait at a busy window; after
+// that the lock is busy, and whoever wanted it writes nothing rather than go on without it. A
+// missing file, or one behind a link that may not be followed, is not locked.
 class FileLock
 {
 public:
@@ -172,9 +208,22 @@ public:
     FileLock &operator=(const FileLock &) = delete;
 
     bool held() const;
+    // Another process held the lock for the whole wait.
+    bool busy() const { return m_busy; }
+
+    // How long a lock held elsewhere is waited for: ten seconds unless set otherwise, as tests do.
+    static std::chrono::milliseconds waitTime();
+    static void setWaitTime(std::chrono::milliseconds wait);
+    // Told true when a wait begins and false when it ends, so that a window may show that it is
+    // busy meanwhile. Returns the handler that was installed before.
+    using WaitHandler = std::function<void(bool waiting)>;
+    static WaitHandler setWaitHandler(WaitHandler handler);
 
 private:
+    static void tellWaiting(bool waiting);
+
     // What holds the lock: file_ops_posix.cpp and file_ops_win.cpp each have their own.
     struct Held;
     std::unique_ptr<Held> m_held;
+    bool m_busy = false;
 };

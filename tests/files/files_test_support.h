@@ -20,6 +20,7 @@ inline constexpr char kCannotOpen[] = "Файл не удается открыт
 inline constexpr char kCannotCreate[] = "Файл не удается создать";
 inline constexpr char kCannotWrite[] = "Файл не удается записать";
 inline constexpr char kRepaired[] = "Файл восстановлен после прерванной записи";
+inline constexpr char kListBusy[] = "Файл списка занят другим окном Таливо или другой программой";
 
 // A test over real files: its own temporary directory as the current directory, restored after,
 // and every message the operations show recorded instead of shown. HOME and XDG_STATE_HOME point
