@@ -6,6 +6,8 @@
 #include "form.h"
 #include "input_box.h"
 #include "message.h"
+#include "print_dialog.h"
+#include "text_file.h"
 #include "totals.h"
 #include "ui_Ugeneral.h"
 #include "user_locale.h"
@@ -18,7 +20,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +34,8 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -42,16 +48,78 @@ constexpr QSize kOuterSize(282, 394);
 const QString kOutdatedTotal = QStringLiteral("Итог устарел: нажмите «Калькуляция»");
 const QString kOutdatedMarker = QStringLiteral("устарел");
 
-// An amber wash over the box's own base, as strong as the figure's contrast allows.
+// The figure's strokes are thinner than a pixel at their edges, so the screen shows a little less
+// contrast than the two colours have: the tint keeps a tenth in hand.
+constexpr double kTintContrast = kTextContrast * 1.1;
+
+// An amber wash over the box's own base, as strong as the figure's contrast allows: it keeps the
+// contrast at the legible level, or where the palette's own is lower, at the palette's own. A
+// light amber suits light bases; where it would cost a dark base its contrast with a light text,
+// a dark amber deepens the base instead.
 QColor outdatedTint(const QColor &base, const QColor &text)
 {
-    const QColor amber(255, 191, 0);
-    for (int percent = 30; percent > 0; percent -= 5) {
-        const QColor tint = blend(base, amber, percent / 100.0);
-        if (contrastRatio(text, tint) >= kTextContrast)
-            return tint;
+    const double required = qMin(kTintContrast, contrastRatio(text, base));
+    for (const QColor &amber : {QColor(255, 191, 0), QColor(64, 32, 0)}) {
+        for (int percent = 30; percent > 0; percent -= 5) {
+            const QColor tint = blend(base, amber, percent / 100.0);
+            if (tint != base && contrastRatio(text, tint) >= required)
+                return tint;
+        }
     }
     return base;
+}
+
+// While an addition or a save waits for a list that another window or program holds, the pointer
+// says that the window is busy; for as long as this lives.
+class BusyWhileListHeld
+{
+public:
+    BusyWhileListHeld()
+        : m_previous(FileLock::setWaitHandler([](bool waiting) {
+            if (waiting)
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QGuiApplication::restoreOverrideCursor();
+        }))
+    { }
+    ~BusyWhileListHeld() { FileLock::setWaitHandler(std::move(m_previous)); }
+    BusyWhileListHeld(const BusyWhileListHeld &) = delete;
+    BusyWhileListHeld &operator=(const BusyWhileListHeld &) = delete;
+
+private:
+    FileLock::WaitHandler m_previous;
+};
+
+// The word's distance from the box's right edge, and from the figure.
+constexpr int kMarkerInset = 4;
+constexpr int kMarkerGap = 2;
+
+// The width of the line that a line edit without text margins shows its text in, and the width
+// that its text needs there to stand whole, as QLineEdit reckons them: a text that needs more is
+// scrolled so that its end shows.
+int figureLineWidth(const QLineEdit *box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->hasFrame()
+        ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box)
+        : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (box->isReadOnly())
+        option.state |= QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    // QLineEdit keeps two pixels on either side of its line.
+    return box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).width() - 4;
+}
+
+int figureWidth(const QLineEdit *box)
+{
+    const QFontMetrics metrics = box->fontMetrics();
+    // The caret's pixel and the bearings that reach out of the glyphs' boxes.
+    return metrics.horizontalAdvance(box->text()) + 1 + qMax(0, -metrics.minLeftBearing())
+        + qMax(0, -metrics.minRightBearing());
 }
 
 // A PDF is written front to back and ends in its cross-reference table, which its last lines
@@ -257,12 +325,29 @@ void TGeneralForm::showTotalOutdated(bool outdated)
             m_outdatedMarker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // The box's tool tip and context menu, also over the word.
             m_outdatedMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_outdatedMarker->adjustSize();
         }
-        const int width = m_outdatedMarker->width();
-        m_outdatedMarker->setGeometry(box->width() - width - 4, 0, width, box->height());
-        box->setTextMargins(0, 0, width + 2, 0);
-        m_outdatedMarker->show();
+        // The word gives way to the figure: shortened to the room that the whole figure leaves,
+        // or gone where not a letter of it fits.
+        // The label is wider than the word's advance by what its italic letters lean out.
+        const QFontMetrics metrics(m_outdatedMarker->font());
+        m_outdatedMarker->setText(kOutdatedMarker);
+        const int lean
+            = m_outdatedMarker->sizeHint().width() - metrics.horizontalAdvance(kOutdatedMarker);
+        const int room = figureLineWidth(box) - figureWidth(box) - kMarkerGap - lean;
+        const QString word = metrics.horizontalAdvance(kOutdatedMarker) <= room
+            ? kOutdatedMarker
+            : metrics.elidedText(kOutdatedMarker, Qt::ElideRight, qMax(0, room));
+        if (word.isEmpty() || word == QStringLiteral("…")) {
+            box->setTextMargins(QMargins());
+            m_outdatedMarker->hide();
+        } else {
+            m_outdatedMarker->setText(word);
+            const int width = metrics.horizontalAdvance(word) + lean;
+            m_outdatedMarker->setGeometry(
+                box->width() - width - kMarkerInset, 0, width, box->height());
+            box->setTextMargins(0, 0, width + kMarkerGap, 0);
+            m_outdatedMarker->show();
+        }
     } else {
         // Back to the palette the box inherits, and to the whole width for the figure.
         box->setPalette(QPalette());
@@ -325,8 +410,10 @@ void TGeneralForm::AddClick(QObject *)
         return;
     m_ui->ListMoney->insertRow(*text, QStringLiteral("0"));
     const int currency = m_ui->Money->itemIndex();
-    if (currency == 0 || currency == 1)
+    if (currency == 0 || currency == 1) {
+        const BusyWhileListHeld busy;
         AppendDenomination(currency, *text, &m_known);
+    }
 }
 
 void TGeneralForm::DeleteClick(QObject *)
@@ -355,6 +442,7 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
     // closes before it was ever shown and loaded: writing it would throw the denominations away.
     if (m_lastLoad == LoadResult::Unreadable || m_lastLoad == LoadResult::NotLoaded)
         return;
+    const BusyWhileListHeld busy;
     if (!closeAskedByUser()) {
         SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
         return;
@@ -397,10 +485,29 @@ void TGeneralForm::PrintSheetClick(QObject *)
     const CountSheet sheet = countSheet();
     QPrinter printer;
     printer.setDocName(QStringLiteral("Опись наличных"));
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Печать описи"));
-    if (execModal(&dialog) != QDialog::Accepted)
-        return;
+    // Where Qt finds no printer that it can drive (none installed, the spooler stopped, no print
+    // system), its printer writes a PDF file; a print dialog that cannot print into a file would
+    // then not open at all, so the file is asked for by name.
+    if (printer.outputFormat() == QPrinter::NativeFormat || printDialogHasFileOutput()) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(QStringLiteral("Печать описи"));
+        if (execModal(&dialog) != QDialog::Accepted)
+            return;
+    } else {
+        if (!printer.isValid()) {
+            showMessage(QStringLiteral("Нет установленных принтеров"));
+            return;
+        }
+        QFileDialog dialog(this, QStringLiteral("Печать описи в файл PDF"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(QStringLiteral("Файлы PDF (*.pdf)"));
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        dialog.selectFile(QStringLiteral("Опись наличных.pdf"));
+        if (execModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        printer.setOutputFileName(dialog.selectedFiles().constFirst());
+    }
     // The print reports no failed write of its file: the file itself is checked afterwards.
     const QString file = printer.outputFileName();
     const bool fileExisted = !file.isEmpty() && QFileInfo::exists(file);

@@ -56,7 +56,9 @@ int main(int argc, char *argv[])
     char fallbackName[] = "tallivo";
     char *qtArgv[] = {argc > 0 ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
+    auto platformFailure = std::make_unique<PlatformFailureReport>();
     QApplication qtApplication(qtArgc, qtArgv);
+    platformFailure.reset();
 
     // The window's font is the application's while its widgets are made, so that none of them
     // resolves the default face on the way (finding a face is most of what a window costs);

@@ -108,6 +108,10 @@ bool reportMissingDisplay()
     return false;
 }
 
+PlatformFailureReport::PlatformFailureReport() = default;
+
+PlatformFailureReport::~PlatformFailureReport() = default;
+
 // Windows' own "MS Sans Serif" is a bitmap face in a few sizes, of which Qt takes the one
 // nearest in its cell height: asked for a text height of 11 pixels, it takes the next size
 // up, and the texts no longer fit their controls. A face that is there in bitmaps alone is

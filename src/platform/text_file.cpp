@@ -1,17 +1,22 @@
 #include "text_file.h"
 
+#include "cp1251.h"
 #include "file_ops.h"
 #include "file_steps.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHashFunctions>
+#include <QList>
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -24,12 +29,24 @@ constexpr char kCtrlZ = 26;
 
 enum class Kind { Missing, Regular, Other, Unknown };
 
+// The name itself, a link not followed: names given here are the ends of chains already, and
+// what became a link since is no regular file.
+Kind kindOf(const QByteArray &native, struct stat &st)
+{
+    if (FileOps::statName(native.constData(), &st) != 0)
+        return errno == ENOENT ? Kind::Missing : Kind::Unknown;
+    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+}
+
 Kind kindOf(const QByteArray &native)
 {
     struct stat st;
-    if (::stat(native.constData(), &st) != 0)
-        return errno == ENOENT ? Kind::Missing : Kind::Unknown;
-    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+    return kindOf(native, st);
+}
+
+FileId idOf(const struct stat &st)
+{
+    return FileId {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 bool isRegular(int fd, struct stat &st)
@@ -88,16 +105,27 @@ QByteArray hiddenNameOf(const QByteArray &target)
     return '.' + target.mid(target.lastIndexOf('/') + 1);
 }
 
-// A new file beside the target, under a name no one else uses: ".rus.dms.Xq3b9Z". The names come
-// from the system, not from a generator whose state a forked process would share.
+// A new file beside the target, under a name that no one picks by hand and no one else uses:
+// ".rus.dms.tallivo-Xq3b9Z.tmp". The names come from the system, not from a generator whose state
+// a forked process would share.
+constexpr char kTemporaryMark[] = "tallivo-";
+constexpr char kTemporaryEnd[] = ".tmp";
+constexpr qsizetype kTemporaryLetters = 6;
+
+QByteArray temporaryPrefixOf(const QByteArray &target)
+{
+    return hiddenNameOf(target) + '.' + kTemporaryMark;
+}
+
 int createBeside(const QByteArray &target, int mode, QByteArray &name)
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const QByteArray prefix = folderPartOf(target) + hiddenNameOf(target) + '.';
+    const QByteArray prefix = folderPartOf(target) + temporaryPrefixOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < kTemporaryLetters; ++i)
             name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+        name += kTemporaryEnd;
         const int fd = FileOps::createFile(name, mode);
         if (fd >= 0)
             FileOps::holdWhileWritten(fd);
@@ -109,9 +137,11 @@ int createBeside(const QByteArray &target, int mode, QByteArray &name)
 
 bool isTemporaryName(const QByteArray &entry, const QByteArray &prefix)
 {
-    if (entry.size() != prefix.size() + 6 || !entry.startsWith(prefix))
+    const qsizetype endSize = qsizetype(sizeof kTemporaryEnd - 1);
+    if (entry.size() != prefix.size() + kTemporaryLetters + endSize || !entry.startsWith(prefix)
+        || !entry.endsWith(kTemporaryEnd))
         return false;
-    for (qsizetype i = prefix.size(); i < entry.size(); ++i) {
+    for (qsizetype i = prefix.size(); i < prefix.size() + kTemporaryLetters; ++i) {
         const char c = entry[i];
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
             return false;
@@ -122,30 +152,41 @@ bool isTemporaryName(const QByteArray &entry, const QByteArray &prefix)
 // A temporary this young may belong to a save that has just made it and not yet locked it.
 constexpr qint64 kStaleSeconds = 10;
 
-// Removes the temporaries that killed saves left beside the target: names of the form
-// createBeside gives, that no process holds and that are not brand new. Best effort: what cannot
-// be removed stays for a later save.
+// Removes the temporaries that killed saves of this user left beside the target: names of the
+// form createBeside gives, that no process holds and that are not brand new. Best effort: what
+// cannot be removed stays for a later save.
 void removeStaleTemporaries(const QByteArray &target)
 {
-    const QByteArray prefix = hiddenNameOf(target) + '.';
+    const QByteArray prefix = temporaryPrefixOf(target);
     FileOps::removeUnheldFiles(
         folderPartOf(target), [&](const QByteArray &name) { return isTemporaryName(name, prefix); },
         QDateTime::currentSecsSinceEpoch() - kStaleSeconds);
 }
 
-// Where an in-place replace keeps the new content until the file holds all of it:
-// ".rus.dms.new".
+// Where an in-place replace keeps the new content until the file holds all of it: beside it,
+// ".rus.dms.new", or where that cannot be, in the user's state folder under the file's device and
+// inode.
 QByteArray copyNameOf(const QByteArray &target)
 {
     return folderPartOf(target) + hiddenNameOf(target) + ".new";
 }
 
+QByteArray stateCopyNameOf(const QByteArray &folder, const FileOps::FileState &list)
+{
+    return folder + "copy-" + QByteArray::number(list.device, 16) + '-'
+        + QByteArray::number(list.inode, 16);
+}
+
 // What a copy of an in-place replace ends with: the new content's size and digest, so that a copy
-// cut short by a kill is told from a complete one, and the old content's, so that a file that
-// still holds it is told from a torn one.
-constexpr char kCopyMagic[8] = {'T', 'a', 'l', 'i', 'v', 'o', 'C', '1'};
+// cut short by a kill is told from a complete one; the old content's, so that a file that still
+// holds it is told from a torn one; and the file it was made for, its path and as it was before
+// the write began, so that a copy is never put into another file, nor into one that was changed
+// since.
+constexpr char kCopyMagic[8] = {'T', 'a', 'l', 'i', 'v', 'o', 'C', '2'};
 constexpr qsizetype kHashBytes = 32;
-constexpr qsizetype kTrailerBytes = 8 + 3 * 8 + 2 * kHashBytes + 8;
+constexpr qsizetype kNumbersAt = 8;
+constexpr qsizetype kHashesAt = kNumbersAt + qsizetype(7) * 8;
+constexpr qsizetype kTrailerBytes = kHashesAt + 3 * kHashBytes + 8;
 
 struct Content
 {
@@ -208,33 +249,51 @@ quint64 numberAt(const QByteArray &bytes, qsizetype at)
     return qFromLittleEndian<quint64>(bytes.constData() + at);
 }
 
-QByteArray trailerOf(const std::optional<Content> &old, const Content &fresh)
-{
-    QByteArray t(kCopyMagic, 8);
-    appendNumber(t, old ? 1 : 0);
-    appendNumber(t, old ? quint64(old->size) : 0);
-    appendNumber(t, quint64(fresh.size));
-    t += old ? old->hash : QByteArray(kHashBytes, '\0');
-    t += fresh.hash;
-    t += hashOf(t).left(8);
-    return t;
-}
-
 struct Trailer
 {
     std::optional<Content> old;
     Content fresh;
+    FileOps::FileState list; // before the write began
+    QByteArray path; // the digest of the file's absolute path
 };
+
+QByteArray pathDigestOf(const QByteArray &target)
+{
+    return hashOf(QFile::encodeName(QFileInfo(QFile::decodeName(target)).absoluteFilePath()));
+}
+
+QByteArray trailerOf(const Trailer &trailer)
+{
+    const std::optional<Content> &old = trailer.old;
+    QByteArray t(kCopyMagic, 8);
+    appendNumber(t, old ? 1 : 0);
+    appendNumber(t, old ? quint64(old->size) : 0);
+    appendNumber(t, quint64(trailer.fresh.size));
+    appendNumber(t, trailer.list.device);
+    appendNumber(t, trailer.list.inode);
+    appendNumber(t, quint64(trailer.list.size));
+    appendNumber(t, quint64(trailer.list.modified));
+    t += old ? old->hash : QByteArray(kHashBytes, '\0');
+    t += trailer.fresh.hash;
+    t += trailer.path;
+    t += hashOf(t).left(8);
+    return t;
+}
 
 std::optional<Trailer> parseTrailer(const QByteArray &t)
 {
     if (t.size() != kTrailerBytes || !t.startsWith(QByteArrayView(kCopyMagic, 8))
         || hashOf(t.left(kTrailerBytes - 8)).left(8) != t.right(8))
         return std::nullopt;
+    const auto number = [&](int n) { return numberAt(t, kNumbersAt + qsizetype(8) * n); };
     Trailer trailer;
-    if (numberAt(t, 8) != 0)
-        trailer.old = Content {qint64(numberAt(t, 16)), t.mid(32, kHashBytes)};
-    trailer.fresh = Content {qint64(numberAt(t, 24)), t.mid(32 + kHashBytes, kHashBytes)};
+    if (number(0) != 0)
+        trailer.old = Content {qint64(number(1)), t.mid(kHashesAt, kHashBytes)};
+    trailer.fresh = Content {qint64(number(2)), t.mid(kHashesAt + kHashBytes, kHashBytes)};
+    trailer.list = {number(3), number(4), qint64(number(5)), qint64(number(6))};
+    trailer.path = t.mid(kHashesAt + 2 * kHashBytes, kHashBytes);
+    if (trailer.fresh.size < 0 || trailer.list.size < 0)
+        return std::nullopt;
     return trailer;
 }
 
@@ -251,14 +310,14 @@ bool writeBlocks(int fd, const char *data, qsizetype size)
 // Writes the copy an in-place replace keeps until the file holds the new content, and syncs it
 // and its name. -1 when no file may be made there (errno tells), 0 when writing it failed (and it
 // is gone again), 1 when it is on disk.
-int writeCopy(const QByteArray &name, const QByteArray &bytes, const std::optional<Content> &old)
+int writeCopy(const QByteArray &name, const QByteArray &bytes, const QByteArray &trailer)
 {
-    // Whatever has the name is an earlier copy: made anew, so that a link there is not followed.
-    ::unlink(name.constData());
-    const int fd = FileOps::createFile(name, 0600);
+    // An earlier copy of this user's is made anew; anything else keeps the name.
+    if (FileOps::isPrivateFile(name))
+        ::unlink(name.constData());
+    const int fd = FileOps::createPrivateFile(name);
     if (fd < 0)
         return -1;
-    const QByteArray trailer = trailerOf(old, Content {bytes.size(), hashOf(bytes)});
     struct stat st;
     bool ok = isRegular(fd, st) && writeBlocks(fd, bytes.constData(), bytes.size())
         && writeBlocks(fd, trailer.constData(), trailer.size()) && !fileStepFails(FileStep::Flush)
@@ -268,6 +327,25 @@ int writeCopy(const QByteArray &name, const QByteArray &bytes, const std::option
     if (!ok)
         ::unlink(name.constData());
     return ok ? 1 : 0;
+}
+
+// The copy beside the target, or, where the folder takes no new file there or something else has
+// the name, in the user's state folder. The name it was written under; empty when neither place
+// took it.
+QByteArray keepCopy(const QByteArray &target, const QByteArray &bytes, const Trailer &trailer)
+{
+    const QByteArray t = trailerOf(trailer);
+    QByteArray beside = copyNameOf(target);
+    const int made = writeCopy(beside, bytes, t);
+    if (made == 1)
+        return beside;
+    if (made == 0 || (errno != EACCES && errno != EPERM && errno != EROFS && errno != EEXIST))
+        return {};
+    const QByteArray folder = FileOps::stateFolder(true);
+    if (folder.isEmpty())
+        return {};
+    const QByteArray kept = stateCopyNameOf(folder, trailer.list);
+    return writeCopy(kept, bytes, t) == 1 ? kept : QByteArray();
 }
 } // namespace
 
@@ -286,7 +364,13 @@ TextReader::OpenResult TextReader::open(const QString &path)
     m_failed = false;
     m_digest = 0;
     m_bytesRead = 0;
-    const QByteArray native = QFile::encodeName(path);
+    m_id.reset();
+    // An empty path names nothing: no current directory.
+    if (path.isEmpty())
+        return OpenResult::Missing;
+    const QByteArray native = FileOps::followLinks(path);
+    if (native.isEmpty())
+        return OpenResult::Refused;
     // Looked at before opening, so that opening a FIFO or a device has no effect at all.
     switch (kindOf(native)) {
     case Kind::Missing:
@@ -296,17 +380,59 @@ TextReader::OpenResult TextReader::open(const QString &path)
     default:
         return OpenResult::Refused;
     }
-    const int fd = openRegular(native, Access::Read);
+    struct stat st;
+    const int fd = openRegular(native, Access::Read, st);
     if (fd < 0)
         return errno == ENOENT ? OpenResult::Missing : OpenResult::Refused;
     FileOps::adviseSequential(fd);
     m_fd = fd;
+    m_id = idOf(st);
     if (!m_buffer)
         m_buffer.reset(new char[size_t(kReadBlock)]);
     m_data = m_buffer.get();
     m_pos = 0;
     m_size = 0;
+    fill();
+    detectEncoding();
     return OpenResult::Opened;
+}
+
+QByteArray TextReader::markOf(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return QByteArrayLiteral("\xEF\xBB\xBF");
+    case Encoding::Utf16Le:
+        return QByteArrayLiteral("\xFF\xFE");
+    case Encoding::Utf16Be:
+        return QByteArrayLiteral("\xFE\xFF");
+    case Encoding::Ansi:
+        break;
+    }
+    return QByteArray();
+}
+
+// From the first block alone: a regular file's first read returns the whole of it, or a block.
+void TextReader::detectEncoding()
+{
+    m_encoding = Encoding::Ansi;
+    m_text.clear();
+    m_textPos = 0;
+    const QByteArrayView start(m_data + m_pos, m_size - m_pos);
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Utf16Be}) {
+        const QByteArray mark = markOf(encoding);
+        if (!start.startsWith(mark))
+            continue;
+        m_encoding = encoding;
+        m_pos += mark.size();
+        // The mark is skipped here; one more after it is a character of the text.
+        const auto flags = QStringConverter::Flag::ConvertInitialBom;
+        m_decoder = QStringDecoder(encoding == Encoding::Utf8 ? QStringConverter::Utf8
+                : encoding == Encoding::Utf16Le               ? QStringConverter::Utf16LE
+                                                              : QStringConverter::Utf16BE,
+            flags);
+        return;
+    }
 }
 
 bool TextReader::fill()
@@ -343,6 +469,7 @@ void TextReader::openBytes(const QByteArray &bytes)
     m_end = true;
     m_fileEnded = false;
     m_failed = false;
+    detectEncoding();
 }
 
 qsizetype TextReader::readLine(char *out, qsizetype maxBytes)
@@ -389,10 +516,81 @@ bool TextReader::readPiece(char *buffer, qsizetype maxBytes, qsizetype &size)
     return true;
 }
 
+bool TextReader::decodeMore()
+{
+    m_text.clear();
+    m_textPos = 0;
+    while (m_text.isEmpty()) {
+        if (m_pos == m_size && !fill())
+            return false;
+        m_text = m_decoder(QByteArrayView(m_data + m_pos, m_size - m_pos));
+        m_pos = m_size;
+    }
+    return true;
+}
+
+// readLine's rules on characters; a character outside the BMP counts once, its two halves never
+// parted.
+void TextReader::readTextLine(QString &text, qsizetype maxChars)
+{
+    text.clear();
+    qsizetype n = 0;
+    for (;;) {
+        if (m_textPos == m_text.size() && !decodeMore())
+            return;
+        const QChar c = m_text.at(m_textPos);
+        const bool secondHalf
+            = c.isLowSurrogate() && !text.isEmpty() && text.back().isHighSurrogate();
+        if (n == maxChars && !secondHalf)
+            return;
+        ++m_textPos;
+        if (c == QLatin1Char('\r'))
+            continue;
+        if (c.unicode() == char16_t(kCtrlZ)) {
+            m_end = true;
+            m_pos = m_size = 0;
+            m_text.clear();
+            m_textPos = 0;
+            return;
+        }
+        text.append(c);
+        if (!secondHalf)
+            ++n;
+        if (c == QLatin1Char('\n'))
+            return;
+    }
+}
+
+bool TextReader::readPiece(QString &text, qsizetype maxChars)
+{
+    if (!m_data)
+        return false;
+    if (m_encoding == Encoding::Ansi) {
+        QVarLengthArray<char, 80> bytes(maxChars);
+        qsizetype size = 0;
+        if (!readPiece(bytes.data(), maxChars, size))
+            return false;
+        text = fromAnsi(bytes.data(), size);
+        return true;
+    }
+    readTextLine(text, maxChars);
+    // A last piece cut short by the end of the data counts like any other.
+    if (text.isEmpty())
+        return false;
+    if (text.back() == QLatin1Char('\n'))
+        text.chop(1);
+    const qsizetype zero = text.indexOf(QChar(0));
+    if (zero >= 0)
+        text.truncate(zero);
+    return true;
+}
+
 void TextReader::skipToEnd()
 {
     if (!m_data)
         return;
+    m_text.clear();
+    m_textPos = 0;
     m_pos = m_size;
     while (fill())
         m_pos = m_size;
@@ -410,6 +608,7 @@ void TextReader::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_id.reset();
     m_data = nullptr;
     m_memory.clear();
 }
@@ -430,6 +629,7 @@ bool TextWriter::open(const QString &path, Mode mode)
     m_failed = false;
     m_inPlace = false;
     m_endsInsideLine = false;
+    m_tail.clear();
     m_buffer.clear();
     m_temporary.clear();
     if (path.isEmpty())
@@ -498,7 +698,9 @@ bool TextWriter::openReplace(const QString &path)
 
 bool TextWriter::openAppend(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileOps::followLinks(path);
+    if (native.isEmpty())
+        return false;
     const Kind kind = kindOf(native);
     if (kind == Kind::Other || kind == Kind::Unknown)
         return false;
@@ -508,12 +710,13 @@ bool TextWriter::openAppend(const QString &path)
         return false;
     m_oldSize = st.st_size;
     if (m_oldSize > 0) {
-        char last = 0;
-        if (FileOps::readAt(fd, &last, 1, m_oldSize - 1) != 1) {
+        const qint64 tailSize = std::min<qint64>(m_oldSize, 4);
+        m_tail.resize(tailSize);
+        if (FileOps::readAt(fd, m_tail.data(), tailSize, m_oldSize - tailSize) != tailSize) {
             ::close(fd);
             return false;
         }
-        m_endsInsideLine = last != '\n';
+        m_endsInsideLine = m_tail.back() != '\n';
     }
     m_fd = fd;
     return true;
@@ -536,6 +739,15 @@ void TextWriter::write(const char *data, qsizetype size)
         if (!m_inPlace && m_buffer.size() >= kWriteBlock && !pushBuffer())
             return;
     }
+    if (!m_inPlace && m_buffer.size() >= kWriteBlock)
+        pushBuffer();
+}
+
+void TextWriter::writeBytes(const QByteArray &bytes)
+{
+    if (!m_open || m_failed)
+        return;
+    m_buffer.append(bytes);
     if (!m_inPlace && m_buffer.size() >= kWriteBlock)
         pushBuffer();
 }
@@ -588,16 +800,17 @@ bool TextWriter::finishInPlace()
     bool ok = !m_failed;
     if (ok && size > m_oldSize && !FileOps::reserveSpace(m_fd, size))
         ok = false;
-    // And not until the new content is on disk beside it as well: a process killed while the
-    // file is overwritten leaves it torn, and the next one to open it puts it right from the
-    // copy. A folder that takes no new file leaves only the write in place itself.
-    const QByteArray copy = copyNameOf(m_target);
-    bool copied = false;
+    // And not until the new content is on disk beside it, or in the user's state folder, as well:
+    // a process killed while the file is overwritten leaves it torn, and the next one to open it
+    // puts it right from the copy. With no place for the copy, nothing is written.
+    QByteArray copy;
     if (ok) {
-        const int made = writeCopy(copy, m_buffer, contentOf(m_target));
-        copied = made == 1;
-        if (made == 0 || (made < 0 && errno != EACCES && errno != EPERM && errno != EROFS))
-            ok = false;
+        const std::optional<FileOps::FileState> list = FileOps::stateOf(m_fd);
+        if (list)
+            copy = keepCopy(m_target, m_buffer,
+                Trailer {contentOf(m_target), Content {size, hashOf(m_buffer)}, *list,
+                    pathDigestOf(m_target)});
+        ok = !copy.isEmpty();
     }
     if (ok && (::lseek(m_fd, 0, SEEK_SET) != 0 || !writeBlocks(m_fd, m_buffer.constData(), size)))
         ok = false;
@@ -612,7 +825,7 @@ bool TextWriter::finishInPlace()
     ok = ok && closed && !closeFails;
     // A failure after the copy was made keeps it, for the file may be torn already. A copy that
     // cannot be removed after a whole write is only litter, which the next open removes.
-    if (ok && copied && !fileStepFails(FileStep::RemoveCopy))
+    if (ok && !fileStepFails(FileStep::RemoveCopy))
         ::unlink(copy.constData());
     return ok;
 }
@@ -633,11 +846,127 @@ void TextWriter::discard()
     }
 }
 
+namespace {
+// Where copies for the target may be: beside it, and in the state folder under the file that the
+// name holds now.
+QList<QByteArray> copyNamesOf(const QByteArray &target)
+{
+    QList<QByteArray> names {copyNameOf(target)};
+    const QByteArray folder = FileOps::stateFolder(false);
+    if (!folder.isEmpty()) {
+        if (const std::optional<FileOps::FileState> list = FileOps::stateOfName(target))
+            names << stateCopyNameOf(folder, *list);
+    }
+    return names;
+}
+
+// The list at the target is one that the write the trailer tells of could have left: the very
+// file, not changed before the write began (as a file put back by hand from an older one is).
+bool couldHaveLeft(const Trailer &trailer, const FileOps::FileState &list)
+{
+    return list.sameFile(trailer.list) && list.modified >= trailer.list.modified;
+}
+
+// Puts the copy's content, checked already, into the target, the very file that the trailer
+// names.
+bool writeFromCopy(int copy, const QByteArray &target, const Trailer &trailer)
+{
+    const int out = openRegular(target, Access::Write);
+    const std::optional<FileOps::FileState> list = out >= 0 ? FileOps::stateOf(out) : std::nullopt;
+    bool ok = list && list->sameFile(trailer.list) && ::lseek(out, 0, SEEK_SET) == 0;
+    std::unique_ptr<char[]> block(new char[size_t(kReadBlock)]);
+    for (qint64 at = 0; ok && at < trailer.fresh.size;) {
+        const qint64 n = FileOps::readAt(
+            copy, block.get(), std::min<qint64>(kReadBlock, trailer.fresh.size - at), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0 && writeAll(out, block.get(), n);
+        at += n;
+    }
+    ok = ok && ::ftruncate(out, off_t(trailer.fresh.size)) == 0 && FileOps::syncData(out);
+    if (out >= 0)
+        ok = ::close(out) == 0 && ok;
+    return ok;
+}
+
+// Finishes what one copy tells. Only a copy of this user's own is looked at; anything else under
+// its name stays as it is. A copy found under the file's device and inode must name its path as
+// well, for a file made since may have been given the number of one that is gone.
+InterruptedReplace finishFromCopy(const QByteArray &target, const QByteArray &copy, bool byNumber)
+{
+    const int fd = FileOps::openPrivateFile(copy);
+    if (fd < 0)
+        return InterruptedReplace::None;
+    const std::optional<FileOps::FileState> kept = FileOps::stateOf(fd);
+    const auto dropCopy = [&] {
+        ::close(fd);
+        if (kept)
+            FileOps::removeFileNamed(copy, *kept);
+        return InterruptedReplace::Removed;
+    };
+    if (!kept)
+        return dropCopy();
+    // Only the trailer is read before the copy's size is known to be the one it tells. A copy cut
+    // short was made before anything of the file was overwritten.
+    std::optional<Trailer> trailer;
+    if (kept->size >= kTrailerBytes) {
+        QByteArray bytes(kTrailerBytes, '\0');
+        if (FileOps::readAt(fd, bytes.data(), kTrailerBytes, kept->size - kTrailerBytes)
+            == kTrailerBytes)
+            trailer = parseTrailer(bytes);
+    }
+    if (!trailer || trailer->fresh.size != kept->size - kTrailerBytes
+        || contentOf(fd, trailer->fresh.size) != trailer->fresh)
+        return dropCopy();
+    const int list = openRegular(target, Access::Read);
+    const std::optional<FileOps::FileState> state
+        = list >= 0 ? FileOps::stateOf(list) : std::nullopt;
+    const std::optional<Content> now = state ? contentOf(list) : std::nullopt;
+    if (list >= 0)
+        ::close(list);
+    if (!now) {
+        ::close(fd);
+        return InterruptedReplace::None;
+    }
+    // Another file now (put in place by hand, say), or whole already, old or new; or no longer
+    // the file that was written, since its size is none that a write between the two could leave.
+    const qint64 oldSize = trailer->list.size;
+    if (!couldHaveLeft(*trailer, *state) || (byNumber && trailer->path != pathDigestOf(target))
+        || now == trailer->fresh || now == trailer->old
+        || now->size < std::min(oldSize, trailer->fresh.size)
+        || now->size > std::max(oldSize, trailer->fresh.size))
+        return dropCopy();
+    if (!writeFromCopy(fd, target, *trailer)) {
+        ::close(fd);
+        return InterruptedReplace::Failed;
+    }
+    dropCopy();
+    return InterruptedReplace::Repaired;
+}
+
+// A copy of this user's that is left over once the file is whole.
+void dropOwnCopy(const QByteArray &copy)
+{
+    const int fd = FileOps::openPrivateFile(copy);
+    if (fd < 0)
+        return;
+    const std::optional<FileOps::FileState> kept = FileOps::stateOf(fd);
+    ::close(fd);
+    if (kept)
+        FileOps::removeFileNamed(copy, *kept);
+}
+} // namespace
+
 bool interruptedReplaceBeside(const QString &path)
 {
     const QByteArray target = FileOps::followLinks(path);
-    struct stat st;
-    return !target.isEmpty() && FileOps::statName(copyNameOf(target).constData(), &st) == 0;
+    if (target.isEmpty())
+        return false;
+    for (const QByteArray &copy : copyNamesOf(target)) {
+        if (FileOps::isPrivateFile(copy))
+            return true;
+    }
+    return false;
 }
 
 InterruptedReplace finishInterruptedReplace(const QString &path)
@@ -645,60 +974,92 @@ InterruptedReplace finishInterruptedReplace(const QString &path)
     const QByteArray target = FileOps::followLinks(path);
     if (target.isEmpty())
         return InterruptedReplace::None;
-    const QByteArray copy = copyNameOf(target);
-    struct stat st;
-    if (FileOps::statName(copy.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return InterruptedReplace::None;
-    const int fd = openRegular(copy, Access::Read, st);
-    if (fd < 0)
-        return InterruptedReplace::None;
-    const auto dropCopy = [&] {
-        ::close(fd);
-        ::unlink(copy.constData());
-        return InterruptedReplace::Removed;
-    };
-    // A copy cut short was made before anything of the file was overwritten.
-    std::optional<Trailer> trailer;
-    if (st.st_size >= kTrailerBytes) {
-        QByteArray bytes(kTrailerBytes, '\0');
-        if (FileOps::readAt(fd, bytes.data(), kTrailerBytes, st.st_size - kTrailerBytes)
-            == kTrailerBytes)
-            trailer = parseTrailer(bytes);
-    }
-    if (!trailer || trailer->fresh.size != st.st_size - kTrailerBytes
-        || contentOf(fd, trailer->fresh.size) != trailer->fresh)
-        return dropCopy();
-    const std::optional<Content> now = contentOf(target);
-    if (!now) {
-        ::close(fd);
-        return InterruptedReplace::None;
-    }
-    // Whole already, old or new; or no longer the file that was written, since its size is none
-    // that a write between the two could leave.
-    const qint64 oldSize = trailer->old ? trailer->old->size : now->size;
-    if (now == trailer->fresh || now == trailer->old
-        || now->size < std::min(oldSize, trailer->fresh.size)
-        || now->size > std::max(oldSize, trailer->fresh.size))
-        return dropCopy();
-
-    const int out = openRegular(target, Access::Write);
-    bool ok = out >= 0 && ::lseek(out, 0, SEEK_SET) == 0;
-    std::unique_ptr<char[]> block(new char[size_t(kReadBlock)]);
-    for (qint64 at = 0; ok && at < trailer->fresh.size;) {
-        const qint64 n = FileOps::readAt(
-            fd, block.get(), std::min<qint64>(kReadBlock, trailer->fresh.size - at), at);
-        if (n < 0 && errno == EINTR)
+    InterruptedReplace result = InterruptedReplace::None;
+    const QList<QByteArray> copies = copyNamesOf(target);
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        // Once the file is put right from one copy, any other would judge it afresh.
+        if (result == InterruptedReplace::Repaired) {
+            dropOwnCopy(copies[i]);
             continue;
-        ok = n > 0 && writeAll(out, block.get(), n);
-        at += n;
+        }
+        // The first is the one beside the file, the second the one in the state folder.
+        switch (finishFromCopy(target, copies[i], i > 0)) {
+        case InterruptedReplace::Failed:
+            return InterruptedReplace::Failed;
+        case InterruptedReplace::Repaired:
+            result = InterruptedReplace::Repaired;
+            break;
+        case InterruptedReplace::Removed:
+            result = InterruptedReplace::Removed;
+            break;
+        case InterruptedReplace::None:
+            break;
+        }
     }
-    ok = ok && ::ftruncate(out, off_t(trailer->fresh.size)) == 0 && FileOps::syncData(out);
-    if (out >= 0)
-        ok = ::close(out) == 0 && ok;
-    if (!ok) {
-        ::close(fd);
-        return InterruptedReplace::Failed;
+    return result;
+}
+
+NameTarget lookAtName(const QString &path)
+{
+    NameTarget name;
+    if (path.isEmpty())
+        return name;
+    name.throughLink = FileOps::isLink(QFile::encodeName(path));
+    name.target = FileOps::followLinks(path);
+    if (name.target.isEmpty()) {
+        if (errno == EACCES)
+            name.kind = NameTarget::Kind::ForeignLink;
+        return name;
     }
-    dropCopy();
-    return InterruptedReplace::Repaired;
+    struct stat st;
+    switch (kindOf(name.target, st)) {
+    case Kind::Missing:
+        name.kind = NameTarget::Kind::Missing;
+        break;
+    case Kind::Regular:
+        name.kind = NameTarget::Kind::Regular;
+        name.id = idOf(st);
+        break;
+    case Kind::Other:
+        name.kind = NameTarget::Kind::Other;
+        break;
+    case Kind::Unknown:
+        break;
+    }
+    return name;
+}
+
+namespace {
+struct LockWait
+{
+    std::chrono::milliseconds time {10000};
+    FileLock::WaitHandler handler;
+};
+
+LockWait &lockWait()
+{
+    static LockWait wait;
+    return wait;
+}
+} // namespace
+
+std::chrono::milliseconds FileLock::waitTime()
+{
+    return lockWait().time;
+}
+
+void FileLock::setWaitTime(std::chrono::milliseconds wait)
+{
+    lockWait().time = wait;
+}
+
+FileLock::WaitHandler FileLock::setWaitHandler(WaitHandler handler)
+{
+    return std::exchange(lockWait().handler, std::move(handler));
+}
+
+void FileLock::tellWaiting(bool waiting)
+{
+    if (lockWait().handler)
+        lockWait().handler(waiting);
 }

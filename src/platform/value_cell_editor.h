@@ -32,6 +32,11 @@ public:
     // to the cell, and what Esc takes the edit back to.
     void takeValue(const QString &value);
 
+    // A paste that reached the grid around the editor (the middle button or a drop on another row,
+    // which the grid made current): it replaces the selection under the typing rule, or is refused
+    // whole with the beep.
+    void pasteText(const QString &text) { pasteChecked(text); }
+
     // The characters a key press types, as a keyboard driver hands them to an edit control: none
     // (nullopt) for a key that only edits or moves (Delete, the arrows, Shift+Insert), an empty
     // text for a key that is swallowed (Alt or Meta with a letter types nothing here).

@@ -63,6 +63,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -90,6 +93,12 @@ private:
     // Enter: on to the next row's count, all of it selected, so that the next digits replace it;
     // the last row's count is selected again.
     void enterNextRow();
+
+    // The row whose count cell is at the viewport's point, or -1.
+    int countRowAt(const QPoint &point) const;
+    // A paste onto a count that is not the current one: its row is made current, the grid takes
+    // the focus, and the editor that opens there takes the paste (or refuses it).
+    void pasteOnRow(int row, const QString &text);
 
     // Keys that act on the rows, typed into the grid or left to it by its editor; true when one
     // was handled.

@@ -1,5 +1,6 @@
 #include "files_test_support.h"
 
+#include "cp1251.h"
 #include "denomination_files.h"
 #include "file_steps.h"
 #include "message.h"
@@ -7,19 +8,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
 
 #include <fstream>
 #include <sstream>
 
 #ifdef TALLIVO_POSIX_TESTS
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -56,6 +64,12 @@ void writeAll(int fd, const std::string &text)
 void FilesTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
+    ASSERT_TRUE(m_home.isValid());
+    const QByteArray home = QFile::encodeName(m_home.path());
+    for (const char *name : {"HOME", "XDG_STATE_HOME"})
+        m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+    qputenv("HOME", home);
+    qputenv("XDG_STATE_HOME", home + "/state");
     setMessageHandler([this](const QString &text) { m_messages << text; });
 }
 
@@ -64,6 +78,13 @@ void FilesTest::TearDown()
     // A case that armed a step or counted steps leaves nothing of it to the next.
     resetFileSteps();
     setMessageHandler(nullptr);
+    for (const SavedVariable &saved : m_saved) {
+        if (saved.set)
+            qputenv(saved.name, saved.value);
+        else
+            qunsetenv(saved.name);
+    }
+    m_saved.clear();
     EXPECT_TRUE(m_dir.restore());
 #ifdef TALLIVO_POSIX_TESTS
     // A case may leave files that only their owner's mode bits protect; let the clean-up through.
@@ -74,6 +95,11 @@ void FilesTest::TearDown()
 QString FilesTest::path(const char *name) const
 {
     return m_dir.path(QString::fromUtf8(name));
+}
+
+QString FilesTest::stateFolder() const
+{
+    return m_home.path() + QStringLiteral("/state/tallivo");
 }
 
 void FilesTest::writeFile(const char *name, const std::string &bytes) const
@@ -284,3 +310,130 @@ void requireRefused(const QString &path, int flags)
         throw ChildSetupError(errorText("opening was refused for another reason"));
 }
 #endif
+
+#ifdef TALLIVO_POSIX_TESTS
+void mountReadOnly(const QString &dir)
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        throw ChildSetupError(errorText("unshare(CLONE_NEWNS)"));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        throw ChildSetupError(errorText("making the mounts private"));
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) != 0
+        || ::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
+            != 0)
+        throw ChildSetupError(errorText("mounting the directory read-only"));
+    // A current directory inside it still stands on the mount beneath.
+    char current[4096];
+    if (!::getcwd(current, sizeof current) || ::chdir(current) != 0)
+        throw ChildSetupError(errorText("entering the current directory anew"));
+}
+
+void setStateHome(const char *home, const char *stateHome)
+{
+    const auto put = [](const char *name, const char *value) {
+        if (value ? ::setenv(name, value, 1) : ::unsetenv(name))
+            throw ChildSetupError(errorText(name));
+    };
+    put("HOME", home);
+    put("XDG_STATE_HOME", stateHome);
+}
+
+namespace {
+// useradd and userdel take the account files' lock, which another test program may hold.
+bool runAccountTool(const std::string &command)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int status = std::system((command + " >/dev/null 2>&1").c_str());
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+} // namespace
+
+TestAccount::TestAccount()
+{
+    static std::atomic<int> made {0};
+    if (::geteuid() != 0) {
+        ADD_FAILURE() << "making an account for the case needs root";
+        return;
+    }
+    m_name = "tallivo-t" + std::to_string(::getpid()) + "-" + std::to_string(made++);
+    if (!runAccountTool(
+            "useradd --no-create-home --user-group --shell /usr/sbin/nologin " + m_name)) {
+        ADD_FAILURE() << "useradd " << m_name << " failed";
+        return;
+    }
+    const passwd *account = ::getpwnam(m_name.c_str());
+    if (!account) {
+        ADD_FAILURE() << "no account " << m_name << " after useradd";
+        return;
+    }
+    m_ids = {account->pw_uid, account->pw_gid};
+    m_valid = true;
+}
+
+TestAccount::~TestAccount()
+{
+    if (m_valid) {
+        EXPECT_TRUE(runAccountTool("userdel " + m_name)) << "userdel " << m_name;
+    }
+}
+
+void TestAccount::give(const QString &path) const
+{
+    ASSERT_TRUE(m_valid);
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), m_ids.user, m_ids.group), 0)
+        << path.toStdString();
+}
+
+void TestAccount::become() const
+{
+    if (!m_valid)
+        throw ChildSetupError("there is no account to become");
+    if (::setgroups(0, nullptr) != 0 || ::setgid(m_ids.group) != 0 || ::setuid(m_ids.user) != 0)
+        throw ChildSetupError(errorText("becoming the account"));
+    if (::getuid() != m_ids.user || ::geteuid() != m_ids.user || ::setuid(0) == 0)
+        throw ChildSetupError("privileges were not dropped");
+}
+#endif
+
+std::string markedText(const std::string &text, const std::string &encoding, const char *from)
+{
+    std::string mark;
+    if (encoding == "UTF-8")
+        mark = "\xEF\xBB\xBF";
+    else if (encoding == "UTF-16LE")
+        mark = "\xFF\xFE";
+    else if (encoding == "UTF-16BE")
+        mark = "\xFE\xFF";
+    else
+        ADD_FAILURE() << "no mark for " << encoding;
+#ifdef TALLIVO_POSIX_TESTS
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"),
+        {QStringLiteral("-f"), QString::fromLatin1(from), QStringLiteral("-t"),
+            QString::fromStdString(encoding)});
+    if (!iconv.waitForStarted()) {
+        ADD_FAILURE() << "iconv does not start";
+        return mark;
+    }
+    iconv.write(text.data(), qint64(text.size()));
+    iconv.closeWriteChannel();
+    const bool ended = iconv.waitForFinished(30000);
+    const QByteArray converted = iconv.readAllStandardOutput();
+    EXPECT_TRUE(ended && iconv.exitStatus() == QProcess::NormalExit && iconv.exitCode() == 0)
+        << "iconv -t " << encoding << ": " << iconv.readAllStandardError().toStdString();
+#else
+    // A mark at the start of the text is one of its characters, as iconv takes it.
+    constexpr auto keepMark = QStringConverter::Flag::ConvertInitialBom;
+    QStringEncoder encoder(QString::fromStdString(encoding).toLatin1().constData(), keepMark);
+    QStringDecoder utf8(QStringConverter::Utf8, keepMark);
+    const QByteArray converted = encoder(std::string(from) == "UTF-8"
+            ? QString(utf8(QByteArrayView(text.data(), qsizetype(text.size()))))
+            : fromAnsi(text.data(), qsizetype(text.size())));
+#endif
+    return mark + converted.toStdString();
+}

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <string>
@@ -18,9 +20,11 @@ inline constexpr char kCannotOpen[] = "Файл не удается открыт
 inline constexpr char kCannotCreate[] = "Файл не удается создать";
 inline constexpr char kCannotWrite[] = "Файл не удается записать";
 inline constexpr char kRepaired[] = "Файл восстановлен после прерванной записи";
+inline constexpr char kListBusy[] = "Файл списка занят другим окном Таливо или другой программой";
 
 // A test over real files: its own temporary directory as the current directory, restored after,
-// and every message the operations show recorded instead of shown.
+// and every message the operations show recorded instead of shown. HOME and XDG_STATE_HOME point
+// into a scratch folder of its own, so that no copy of a save lands in the caller's home.
 class FilesTest : public testing::Test
 {
 protected:
@@ -35,8 +39,21 @@ protected:
     void openDirectoryToOthers() const;
 #endif
 
+    // Where a save of this process keeps a copy that has no room beside the list.
+    QString stateFolder() const;
+
     TemporaryCurrentDirectory m_dir;
+    QTemporaryDir m_home;
     QStringList m_messages;
+
+private:
+    struct SavedVariable
+    {
+        const char *name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<SavedVariable> m_saved;
 };
 
 // Entries with the given keys, in order, each through the keyed write with the value "0".
@@ -54,6 +71,12 @@ QString entryNames(const QString &directory = QStringLiteral("."));
 // it could not be made).
 enum class Thing { Nothing, Directory, Fifo, LinkToDevZero, DanglingLink };
 bool makeThing(Thing thing, const QString &path);
+
+// The text as an editor saves it in Unicode: the byte-order mark of the encoding ("UTF-8",
+// "UTF-16LE", "UTF-16BE"), then the text, given in Windows-1251 or in UTF-8 (from), converted by
+// iconv (by Qt where there is no iconv). A failed conversion fails the case.
+std::string markedText(
+    const std::string &text, const std::string &encoding, const char *from = "CP1251");
 
 // A file of 100 lines, "old 0" to "old 99", for a case to replace or to keep.
 std::string oldContent();
@@ -74,6 +97,35 @@ ChildResult runInChild(const std::function<std::string()> &body, int deadlineSec
 // In a child: a private mount namespace with a tmpfs of the given size on dir (throws when that
 // cannot be made).
 void mountPrivateTmpfs(const QString &dir, const char *size);
+// In a child: a private mount namespace in which dir is read-only, for root too (throws when that
+// cannot be made).
+void mountReadOnly(const QString &dir);
+// In a child: HOME and XDG_STATE_HOME as given; a null value unsets it.
+void setStateHome(const char *home, const char *stateHome);
+
+// An account of the case's own, made with useradd for the life of the object and removed with
+// userdel after. Root only: the test fails when it cannot be made.
+class TestAccount
+{
+public:
+    TestAccount();
+    ~TestAccount();
+    TestAccount(const TestAccount &) = delete;
+    TestAccount &operator=(const TestAccount &) = delete;
+
+    bool isValid() const { return m_valid; }
+    UserIds ids() const { return m_ids; }
+    // Makes the account the owner of the path; fails the test when it cannot.
+    void give(const QString &path) const;
+    // In a child: from root, becomes the account for good (throws when that fails).
+    void become() const;
+
+private:
+    std::string m_name;
+    UserIds m_ids {};
+    bool m_valid = false;
+};
+
 // Throws unless opening the path with these open(2) flags is refused with "permission denied" or
 // "read-only file system": what a case of an unwritable or unreadable file rests on.
 void requireRefused(const QString &path, int flags);

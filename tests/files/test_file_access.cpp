@@ -66,7 +66,12 @@ enum Needs : unsigned {
     DirectoryClosed = 4, // no new file can be made in it
 };
 
-struct AccessCase
+// Where the process's state folder is to be: XDG_STATE_HOME names a folder of its user's, or is
+// relative and HOME names one, or neither is absolute.
+enum class StateHome { Xdg, Home, None };
+
+// The columns read in the order of the case table, not the order that packs them best.
+struct AccessCase // NOLINT(clang-analyzer-optin.performance.Padding)
 {
     const char *name;
     std::optional<mode_t> fileMode; // no value: there is no file
@@ -75,6 +80,7 @@ struct AccessCase
     unsigned needs;
     std::string report;
     std::optional<std::string> after; // no value: still no file
+    StateHome stateHome = StateHome::Xdg;
 };
 
 const AccessCase kAccessCases[] = {
@@ -88,8 +94,13 @@ const AccessCase kAccessCases[] = {
         std::string("-;") + kCannotCreate + ";", kOld},
     {"UnreadableFileIsNotLoaded", 0200, 0755, Op::Load, FileUnreadable,
         std::string("Unreadable;") + kCannotOpen + ";5=3", kOld},
-    // No temporary file can be made beside it, so it is rewritten in place.
+    // No temporary file can be made beside it, so it is rewritten in place, after a copy in the
+    // user's state folder; without one, not at all.
     {"ClosedDirectoryWritableFileIsSaved", 0666, 0555, Op::Save, DirectoryClosed, "-;;", "7\r\n"},
+    {"ClosedDirectoryWithoutStateFolderRefusesSave", 0666, 0555, Op::Save, DirectoryClosed,
+        std::string("-;") + kCannotWrite + ";", kOld, StateHome::None},
+    {"ClosedDirectoryStateFolderUnderHomeTakesTheCopy", 0666, 0555, Op::Save, DirectoryClosed,
+        "-;;", "7\r\n", StateHome::Home},
     {"ClosedDirectoryWritableFileIsAppended", 0666, 0555, Op::Append, DirectoryClosed, "-;;",
         kOld + "7\r\n"},
     {"ClosedDirectoryNoFileToSave", std::nullopt, 0555, Op::Save, DirectoryClosed,
@@ -112,9 +123,24 @@ TEST_P(Access, IsDecidedByWhatTheProcessMayDo)
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), *c.fileMode), 0);
     }
     ASSERT_EQ(::chmod(QFile::encodeName(path("d")).constData(), c.directoryMode), 0);
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("state")));
+    giveToNobody(path("state"));
+    const QByteArray state = QFile::encodeName(path("state"));
 
     const ChildResult child = runInChild([&] {
         dropPrivileges();
+        // A relative value counts as none.
+        switch (c.stateHome) {
+        case StateHome::Xdg:
+            setStateHome("home", state.constData());
+            break;
+        case StateHome::Home:
+            setStateHome(state.constData(), "state");
+            break;
+        case StateHome::None:
+            setStateHome("home", nullptr);
+            break;
+        }
         if (::chdir(QFile::encodeName(path("d")).constData()) != 0)
             throw ChildSetupError("cannot enter the directory");
         if (c.needs & FileUnwritable)
@@ -134,8 +160,20 @@ TEST_P(Access, IsDecidedByWhatTheProcessMayDo)
         EXPECT_EQ(readFile("d/rus.dms"), *c.after);
     else
         EXPECT_FALSE(QFile::exists(file));
-    // Nothing was left beside the file.
+    // Nothing was left beside the file, nor in the state folder, which was made, its user's alone,
+    // only where a copy went there.
     EXPECT_EQ(entryNames(path("d")), c.after ? QStringLiteral("rus.dms") : QString());
+    const QString made = c.stateHome == StateHome::Home ? path("state/.local/state/tallivo")
+                                                        : path("state/tallivo");
+    const bool copied = c.op == Op::Save && (c.needs & DirectoryClosed) && c.fileMode
+        && c.stateHome != StateHome::None;
+    struct stat st;
+    const bool there = ::stat(QFile::encodeName(made).constData(), &st) == 0;
+    EXPECT_EQ(there, copied);
+    if (there) {
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+        EXPECT_EQ(entryNames(made), QString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DenominationFiles, Access, testing::ValuesIn(kAccessCases),

@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,10 +15,12 @@
 #ifdef TALLIVO_POSIX_TESTS
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <random>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -193,7 +196,14 @@ TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
 #ifdef TALLIVO_POSIX_TESTS
 // A torn list and its copy, and then something else happens before the next load: the copy is
 // trusted only while it is whole and the list is one that the save could have left.
-enum class BeforeLoad { Nothing, ListRewritten, CopyDamaged, ListUnwritable };
+enum class BeforeLoad {
+    Nothing,
+    ListRewritten,
+    CopyDamaged,
+    ListUnwritable,
+    HandFixRenamed, // another file put in place by rename
+    ListDatedBack, // its time set to before the save
+};
 
 struct TornCase
 {
@@ -229,6 +239,7 @@ TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
     m_messages.clear();
 
     std::string expected = c.list == "new" ? fresh : c.list == "torn" ? torn : c.list;
+    std::string expectedOther;
     std::string messages;
     switch (c.before) {
     case BeforeLoad::Nothing:
@@ -243,10 +254,9 @@ TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
         break;
     }
     case BeforeLoad::ListUnwritable: {
-        openDirectoryToOthers();
-        ASSERT_EQ(::chmod(".rus.dms.new", 0644), 0);
+        // The copy is this process's own: the list is kept from it by a read-only mount.
         const ChildResult child = runInChild([&] {
-            dropPrivileges();
+            mountReadOnly(m_dir.path());
             requireRefused(path("rus.dms"), O_WRONLY);
             ValueList loaded;
             const LoadResult result = LoadDenominationFile(0, loaded);
@@ -258,12 +268,24 @@ TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
         messages = child.text + "|";
         break;
     }
+    case BeforeLoad::HandFixRenamed:
+        // Of the torn list's very size, so that only its being another file tells it apart.
+        expected = "fix" + torn.substr(3);
+        writeFile("fix.dms", expected);
+        ASSERT_EQ(::rename("fix.dms", "rus.dms"), 0);
+        expectedOther = torn;
+        break;
+    case BeforeLoad::ListDatedBack: {
+        const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, "rus.dms", anHourAgo, 0), 0);
+        break;
+    }
     }
     ValueList loaded;
     EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
     EXPECT_EQ(messages + joined(m_messages), c.messages);
     EXPECT_EQ(readFile("rus.dms"), expected);
-    EXPECT_EQ(readFile("other.dms"), expected);
+    EXPECT_EQ(readFile("other.dms"), expectedOther.empty() ? expected : expectedOther);
     EXPECT_EQ(entryNames(), QStringLiteral("other.dms,rus.dms"));
 }
 
@@ -275,6 +297,9 @@ const TornCase kTornCases[] = {
     // A process that may not write the list says so and keeps the copy for one that may.
     {"UnwritableIsReportedAndRepairedLater", BeforeLoad::ListUnwritable,
         std::string("unreadable;") + kCannotOpen + ";copy kept|" + kRepaired, "new"},
+    // Put right by hand: the user's file stays, and the copy of the torn one goes.
+    {"HandFixByRenameIsKept", BeforeLoad::HandFixRenamed, "", "fixed"},
+    {"ListOlderThanTheSaveIsLeft", BeforeLoad::ListDatedBack, "", "torn"},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileReliability, TornList, testing::ValuesIn(kTornCases),
@@ -312,10 +337,11 @@ enum class Pace { WaitForGo, TellOnly };
 // Forks a child that saves `second`, then `first`, over and over, telling each step (and, at
 // Pace::WaitForGo, waiting for its go); lets `steps` steps through, waits `pause`, kills it and
 // reaps it. `lost` tells that the child stopped telling its steps before that; `status` is what
-// waitpid gave. The child's alarm ends it should the parent never kill it.
+// waitpid gave. The child's alarm ends it should the parent never kill it. `setUp` runs in the
+// child first; a child that it fails ends with status 5.
 void killSavingChildAfter(int steps, const ValueList &first, const ValueList &second, bool &lost,
     int &status, Pace pace = Pace::WaitForGo, std::chrono::microseconds pause = {},
-    unsigned alarmSeconds = 30)
+    unsigned alarmSeconds = 30, const std::function<void()> &setUp = {})
 {
     const bool waits = pace == Pace::WaitForGo;
     int progress[2];
@@ -329,6 +355,12 @@ void killSavingChildAfter(int steps, const ValueList &first, const ValueList &se
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::alarm(alarmSeconds);
+        try {
+            if (setUp)
+                setUp();
+        } catch (...) {
+            ::_exit(5);
+        }
         g_progress = progress[1];
         g_go = go[0];
         observeFileSteps(waits ? tellAndWait : tellOnly);
@@ -489,6 +521,93 @@ TEST_F(KilledSave, InPlaceAtEveryStepIsPutRightByTheNextLoad)
     }
     std::printf("in-place save killed after each of its %d steps: %d times whole, %d times torn "
                 "and put right\n",
+        2 * stepsPerSave, tally.whole, tally.torn);
+    EXPECT_GT(tally.torn, 0);
+    EXPECT_GT(tally.whole, 0);
+}
+
+// A list that its user may write in a folder they may not is written in place, after a copy in
+// their state folder. Killed after each step of that in turn, the next start as that user gives
+// the old list, the new one, or the one being written put right from the copy: never a mix.
+TEST_F(KilledSave, InPlaceWithoutRoomBesideIsPutRightFromTheStateFolder)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "the case runs the saves as an account of its own";
+    const TestAccount account;
+    ASSERT_TRUE(account.isValid());
+    constexpr int kRows = 20000;
+    ValueList first;
+    ValueList second;
+    const std::string firstBytes = fillNumbered(first, "", kRows);
+    const std::string secondBytes = fillNumbered(second, "1,", kRows);
+    openDirectoryToOthers();
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("d")));
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("state")));
+    account.give(path("state"));
+    ASSERT_EQ(::chmod("state", 0700), 0);
+    writeFile("d/rus.dms", firstBytes);
+    account.give(path("d/rus.dms"));
+    const QByteArray state = QFile::encodeName(path("state"));
+    const QByteArray folder = QFile::encodeName(path("d"));
+    const auto asTheUser = [&] {
+        account.become();
+        setStateHome("home", state.constData());
+        if (::chdir(folder.constData()) != 0)
+            throw ChildSetupError(errorText("chdir"));
+        requireRefused(path("d/probe"), O_WRONLY | O_CREAT | O_EXCL);
+    };
+    const ChildResult counted = runInChild([&] {
+        asTheUser();
+        resetFileSteps();
+        SaveDenominationFile(0, second);
+        return joined(m_messages) + ";" + std::to_string(allFileSteps());
+    });
+    ASSERT_TRUE(counted.ok) << counted.text;
+    ASSERT_EQ(counted.text.substr(0, 1), ";") << counted.text;
+    const int stepsPerSave = std::stoi(counted.text.substr(1));
+    ASSERT_EQ(readFile("d/rus.dms"), secondBytes);
+    ASSERT_GE(stepsPerSave, 12);
+    const std::string firstRows = rows(first);
+    const std::string secondRows = rows(second);
+
+    KillTally tally;
+    for (int target = 0; target <= 2 * stepsPerSave; ++target) {
+        SCOPED_TRACE("killed after step " + std::to_string(target));
+        writeFile("d/rus.dms", firstBytes);
+        bool lost = false;
+        int status = 0;
+        ASSERT_NO_FATAL_FAILURE(killSavingChildAfter(
+            target, first, second, lost, status, Pace::WaitForGo, {}, 30, asTheUser));
+        ASSERT_FALSE(lost) << "the saving process stopped telling its steps";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        const std::string killed = fileState(readFile("d/rus.dms"), firstBytes, secondBytes);
+        const ChildResult start = runInChild([&] {
+            asTheUser();
+            ValueList loaded;
+            if (LoadDenominationFile(0, loaded) != LoadResult::Loaded)
+                return std::string("not loaded");
+            const std::string shown = rows(loaded);
+            return std::string(shown == firstRows ? "old"
+                           : shown == secondRows  ? "new"
+                                                  : "made-up rows")
+                + ";" + joined(m_messages);
+        });
+        ASSERT_TRUE(start.ok) << start.text;
+        const std::string after = fileState(readFile("d/rus.dms"), firstBytes, secondBytes);
+        if (killed.rfind("a mix", 0) == 0) {
+            ++tally.torn;
+            EXPECT_EQ(start.text, after + ";" + kRepaired) << "torn as " << killed;
+        } else {
+            ++tally.whole;
+            EXPECT_EQ(after, killed);
+            EXPECT_EQ(start.text, killed + ";");
+        }
+        EXPECT_EQ(entryNames(path("d")), QStringLiteral("rus.dms"));
+        EXPECT_EQ(entryNames(path("state/tallivo")), QString());
+        if (HasFailure())
+            return;
+    }
+    std::printf("in-place save without room beside killed after each of its %d steps: %d times "
+                "whole, %d times torn and put right\n",
         2 * stepsPerSave, tally.whole, tally.torn);
     EXPECT_GT(tally.torn, 0);
     EXPECT_GT(tally.whole, 0);

@@ -7,10 +7,16 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
 #ifdef TALLIVO_POSIX_TESTS
+#include "file_steps.h"
+
+#include <fstream>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,6 +205,207 @@ TEST_P(NotAFile, IsRefusedAndLeftAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileFiles, NotAFile, testing::ValuesIn(kTargetCases),
+    [](const auto &info) { return std::string(info.param.name); });
+#endif
+
+#ifdef TALLIVO_POSIX_TESTS
+// ---- What another account puts under the name of a save's copy, in a folder that everyone may
+// write (sticky, as /tmp): never taken for an interrupted save, and no hindrance to the next one.
+
+enum class Plant {
+    TheirCopy, // a whole copy, made by their own torn save of the very list
+    TheirCopyOfAnUnreadableList, // the same, without the old content's digest
+    TheirSparseCopy, // that copy grown to gigabytes without taking room
+    OwnSparseCopy, // this user's own copy grown so: its size is not what its trailer says
+    LinkToOwnCopy, // a link to a whole copy of this user's elsewhere
+    Directory,
+    Fifo,
+};
+
+struct PlantCase
+{
+    const char *name;
+    Plant plant;
+    bool oursAndRemoved; // the entry is this user's and goes at the load
+};
+
+const PlantCase kPlantCases[] = {
+    {"TheirCopy", Plant::TheirCopy, false},
+    {"TheirCopyOfAnUnreadableList", Plant::TheirCopyOfAnUnreadableList, false},
+    {"TheirSparseCopy", Plant::TheirSparseCopy, false},
+    {"OwnSparseCopy", Plant::OwnSparseCopy, true},
+    {"LinkToOwnCopy", Plant::LinkToOwnCopy, false},
+    {"Directory", Plant::Directory, false},
+    {"Fifo", Plant::Fifo, false},
+};
+
+class PlantedCopy : public FilesTest, public testing::WithParamInterface<PlantCase>
+{
+protected:
+    // The bytes this process has read so far, whatever from.
+    static long long bytesRead()
+    {
+        std::ifstream io("/proc/self/io");
+        std::string word;
+        long long value = -1;
+        while (io >> word >> value) {
+            if (word == "rchar:")
+                return value;
+        }
+        throw ChildSetupError("no rchar in /proc/self/io");
+    }
+
+    struct Entry
+    {
+        dev_t device;
+        ino_t inode;
+        mode_t mode;
+        uid_t owner;
+        off_t size;
+        bool operator==(const Entry &o) const
+        {
+            return device == o.device && inode == o.inode && mode == o.mode && owner == o.owner
+                && size == o.size;
+        }
+    };
+    std::optional<Entry> entry(const char *name) const
+    {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path(name)).constData(), &st) != 0)
+            return std::nullopt;
+        return Entry {st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_size};
+    }
+};
+
+TEST_P(PlantedCopy, IsNotTakenAndDoesNotBlockASave)
+{
+    const PlantCase &c = GetParam();
+    ASSERT_EQ(::geteuid(), 0u) << "the case plants files as another account";
+    const TestAccount account;
+    ASSERT_TRUE(account.isValid());
+    openDirectoryToOthers();
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("shared")));
+    ASSERT_EQ(::chmod("shared", 01777), 0);
+    const std::string old = oldContent();
+    ValueList fresh;
+    const std::string freshBytes = fillNumbered(fresh, "new ", 30000);
+
+    // Their own list of that name, torn by a save of theirs that a failing write stopped, with
+    // its whole copy beside it.
+    const bool unreadable = c.plant == Plant::TheirCopyOfAnUnreadableList;
+    const ChildResult made = runInChild([&] {
+        account.become();
+        setStateHome("home", nullptr);
+        if (::chdir("shared") != 0)
+            throw ChildSetupError(errorText("chdir"));
+        const auto writeOld = [&] {
+            std::ofstream out("rus.dms", std::ios::binary | std::ios::trunc);
+            out << old;
+        };
+        writeOld();
+        if (::chmod("rus.dms", unreadable ? 0200 : 0600) != 0 || ::link("rus.dms", "other.dms"))
+            throw ChildSetupError(errorText("making their list"));
+        resetFileSteps();
+        SaveDenominationFile(0, fresh);
+        const int copyWrites = fileStepCount(FileStep::Write) / 2 + 1;
+        writeOld();
+        resetFileSteps();
+        failFileStep(FileStep::Write, copyWrites + 2);
+        SaveDenominationFile(0, fresh);
+        resetFileSteps();
+        return joined(m_messages) + ";" + (::access(".rus.dms.new", F_OK) == 0 ? "copy" : "none");
+    });
+    ASSERT_TRUE(made.ok) << made.text;
+    ASSERT_EQ(made.text, std::string(kCannotWrite) + ";copy");
+
+    const QByteArray copy = QFile::encodeName(path("shared/.rus.dms.new"));
+    const QByteArray aside = QFile::encodeName(path("aside.new"));
+    constexpr off_t kSparse = off_t(3) << 30;
+    switch (c.plant) {
+    case Plant::TheirCopy:
+    case Plant::TheirCopyOfAnUnreadableList:
+        break;
+    case Plant::TheirSparseCopy:
+        ASSERT_EQ(::truncate(copy.constData(), kSparse), 0);
+        break;
+    case Plant::OwnSparseCopy:
+        ASSERT_EQ(::chown(copy.constData(), 0, 0), 0);
+        ASSERT_EQ(::truncate(copy.constData(), kSparse), 0);
+        break;
+    case Plant::LinkToOwnCopy:
+        ASSERT_EQ(::rename(copy.constData(), aside.constData()), 0);
+        ASSERT_EQ(::chown(aside.constData(), 0, 0), 0);
+        ASSERT_EQ(::symlink(aside.constData(), copy.constData()), 0);
+        break;
+    case Plant::Directory:
+        ASSERT_EQ(::unlink(copy.constData()), 0);
+        ASSERT_EQ(::mkdir(copy.constData(), 0755), 0);
+        break;
+    case Plant::Fifo:
+        ASSERT_EQ(::unlink(copy.constData()), 0);
+        ASSERT_EQ(::mkfifo(copy.constData(), 0644), 0);
+        break;
+    }
+    if (c.plant != Plant::OwnSparseCopy)
+        account.give(path("shared/.rus.dms.new"));
+    // The list is root's now and whole, the old content in the file their copy names.
+    const QByteArray list = QFile::encodeName(path("shared/rus.dms"));
+    ASSERT_EQ(::chown(list.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(list.constData(), 0644), 0);
+    writeFile("shared/rus.dms", old);
+    const std::optional<Entry> planted = entry("shared/.rus.dms.new");
+    ASSERT_TRUE(planted);
+    const std::string asideBytes = readFile("aside.new");
+
+    // A start.
+    const ChildResult loaded = runInChild([&] {
+        if (::chdir("shared") != 0)
+            throw ChildSetupError(errorText("chdir"));
+        const long long before = bytesRead();
+        ValueList shown;
+        const LoadResult result = LoadDenominationFile(0, shown);
+        const long long read = bytesRead() - before;
+        return std::string(result == LoadResult::Loaded ? "loaded" : "not loaded") + ";"
+            + joined(m_messages) + ";" + std::to_string(shown.rowCount() - 1) + " rows;"
+            + (read < (1 << 20) ? "bounded" : std::to_string(read) + " bytes read");
+    });
+    ASSERT_TRUE(loaded.ok) << loaded.text;
+    EXPECT_EQ(loaded.text, "loaded;;100 rows;bounded");
+    EXPECT_EQ(readFile("shared/rus.dms"), old);
+    if (c.oursAndRemoved)
+        EXPECT_FALSE(entry("shared/.rus.dms.new"));
+    else
+        EXPECT_EQ(entry("shared/.rus.dms.new"), planted);
+    EXPECT_EQ(readFile("aside.new"), asideBytes);
+
+    // A save, in place for the list's second name.
+    const ChildResult saved = runInChild([&] {
+        if (::chdir("shared") != 0)
+            throw ChildSetupError(errorText("chdir"));
+        SaveDenominationFile(0, fresh);
+        return joined(m_messages);
+    });
+    ASSERT_TRUE(saved.ok) << saved.text;
+    EXPECT_EQ(saved.text, "");
+    EXPECT_EQ(readFile("shared/rus.dms"), freshBytes);
+    EXPECT_EQ(readFile("shared/other.dms"), freshBytes);
+    EXPECT_EQ(readFile("aside.new"), asideBytes);
+    if (c.oursAndRemoved) {
+        EXPECT_EQ(entryNames(path("shared")), QStringLiteral("other.dms,rus.dms"));
+        EXPECT_FALSE(QFileInfo::exists(stateFolder()));
+    } else {
+        EXPECT_EQ(entry("shared/.rus.dms.new"), planted);
+        // Qt lists a FIFO among no entries.
+        EXPECT_EQ(entryNames(path("shared")),
+            QStringLiteral("%1other.dms,rus.dms")
+                .arg(c.plant == Plant::Fifo ? "" : ".rus.dms.new,"));
+        // The copy went to the state folder, made for it, and is gone again.
+        EXPECT_TRUE(QFileInfo(stateFolder()).isDir());
+        EXPECT_EQ(entryNames(stateFolder()), QString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileFiles, PlantedCopy, testing::ValuesIn(kPlantCases),
     [](const auto &info) { return std::string(info.param.name); });
 #endif
 } // namespace

@@ -222,4 +222,84 @@ const PasteCase kPasteCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ways, PasteIntoACount, testing::ValuesIn(kPasteCases),
     [](const auto &info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------------------------
+// A paste onto a count that is not the current one: the grid's cell, with no editor on it.
+
+// Pastes the text onto the count cell at the point of the grid's viewport.
+using PasteOnCellWay = std::function<void(QWidget *viewport, QPoint at, const QString &text)>;
+
+const struct PasteOnCellCase
+{
+    const char *name;
+    PasteOnCellWay paste;
+} kPasteOnCellCases[] = {
+    {"DragAndDrop",
+        [](QWidget *viewport, QPoint at, const QString &text) { dropText(viewport, text, at); }},
+    {"MiddleButton",
+        [](QWidget *viewport, QPoint at, const QString &text) {
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            ASSERT_TRUE(clipboard->supportsSelection())
+                << "this platform has no selection to paste";
+            clipboard->setText(text, QClipboard::Selection);
+            ASSERT_EQ(clipboard->text(QClipboard::Selection), text);
+            QTest::mouseClick(viewport, Qt::MiddleButton, Qt::NoModifier, at);
+        }},
+};
+
+void PrintTo(const PasteOnCellCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PasteOntoAnotherCount : public CountEntry, public testing::WithParamInterface<PasteOnCellCase>
+{
+protected:
+    // The middle of a row's count cell in the grid's viewport.
+    QPoint countCell(int row) const
+    {
+        return grid()->visualRect(grid()->model()->index(row - 1, 1)).center();
+    }
+};
+
+TEST_P(PasteOntoAnotherCount, GoesToThatRowsCountMadeCurrentOrIsRefusedWithTheBeep)
+{
+    createWindow();
+    showWindow();
+    typeCount(2, QStringLiteral("4"));
+    ASSERT_EQ(grid()->currentRow(), 2);
+    // No editor on the row pasted onto: the paste reaches the grid itself.
+    ASSERT_FALSE(grid()->viewport()->childAt(countCell(3)));
+
+    GetParam().paste(grid()->viewport(), countCell(3), QStringLiteral("23"));
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(grid()->currentRow(), 3);
+    // The count it came to is replaced, as a click selects it whole; the one left keeps its own.
+    EXPECT_EQ(rows(), "5000=0|1000=4|500=23");
+    EXPECT_EQ(m_beeps, 0);
+    ASSERT_NE(editor(), nullptr) << "the count pasted onto has no editor";
+    EXPECT_EQ(editor()->text(), QStringLiteral("23"));
+
+    int beeps = 0;
+    for (const char *refused : {"12ab", "-3", " 5", "1\n2", "٣"}) {
+        SCOPED_TRACE(refused);
+        GetParam().paste(grid()->viewport(), countCell(1), QString::fromUtf8(refused));
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(m_beeps, ++beeps);
+        EXPECT_EQ(rows(), "5000=0|1000=4|500=23");
+        // Made current, then refused by the typing rule; on from there the next one comes to a
+        // count that is again not the current one.
+        EXPECT_EQ(grid()->currentRow(), 1);
+        grid()->setFocus();
+        typeCount(3, QStringLiteral("23"));
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(rows(), "5000=0|1000=4|500=23");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PasteOntoAnotherCount, testing::ValuesIn(kPasteOnCellCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

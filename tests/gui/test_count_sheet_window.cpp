@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -38,6 +41,7 @@ protected:
     void enter(const std::vector<Row> &rows)
     {
         std::vector<const char *> denominations;
+        denominations.reserve(rows.size());
         for (const Row &row : rows)
             denominations.push_back(row.denomination);
         showWindowWith(denominations);
@@ -300,5 +304,103 @@ TEST_F(CountSheetWindow, RowThatFailsToConvertIsReportedBeforeAnyPrintDialog)
     EXPECT_EQ(
         answers.boxes().at(0).text, QStringLiteral("'0.5' is not a valid floating point value."));
 }
+
+// No printer installed: the print dialog with its file output where it has one (Qt's own),
+// else a dialog that asks for the PDF file by name; the message only where neither can print.
+struct NoPrinterCase
+{
+    const char *name;
+    const char *typed; // the file name given; nullptr: the dialog is cancelled
+    // The file that holds the sheet afterwards: the file dialog adds the suffix, Qt's print dialog
+    // takes the name as it is.
+    const char *written;
+    const char *writtenByPrintDialog;
+};
+
+void PrintTo(const NoPrinterCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PrintWithoutPrinter : public CountSheetWindow,
+                            public testing::WithParamInterface<NoPrinterCase>
+{ };
+
+TEST_P(PrintWithoutPrinter, OffersTheSheetAsAPdfFileOrSaysThatThereIsNoPrinter)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is installed; the system's own dialog would list it";
+    const NoPrinterCase &test = GetParam();
+    enter({{"5000", "3"}});
+    if (HasFatalFailure())
+        return;
+    std::string seen = "nothing";
+    QString message;
+    {
+        ModalAnswerer answers;
+        answers.add([&](QWidget *dialog) {
+            const QString path
+                = test.typed ? m_dir->path(QString::fromUtf8(test.typed)) : QString();
+            if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+                seen = "file dialog";
+                EXPECT_EQ(files->windowTitle(), QStringLiteral("Печать описи в файл PDF"));
+                EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+                EXPECT_EQ(files->defaultSuffix(), QStringLiteral("pdf"));
+                EXPECT_EQ(files->nameFilters(), QStringList(QStringLiteral("Файлы PDF (*.pdf)")));
+                if (!test.typed) {
+                    files->reject();
+                    return;
+                }
+                files->selectFile(path);
+                static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, by name checks
+            } else if (auto *print = qobject_cast<QPrintDialog *>(dialog)) {
+                seen = "print dialog";
+#ifdef TALLIVO_QT_PRINT_DIALOG
+                if (!test.typed) {
+                    print->reject();
+                    return;
+                }
+                ASSERT_NO_FATAL_FAILURE(choosePrintToFile(print, path));
+                print->accept();
+#else
+                ADD_FAILURE() << "Qt's print dialog where the system's own would open";
+                print->reject();
+#endif
+            } else {
+                seen = "message";
+                const BoxSeen box = describeMessageBox(dialog);
+                message = box.text;
+                QTest::keyClick(dialog, Qt::Key_Return);
+            }
+        });
+        pressOnFocus(Qt::Key_P, Qt::ControlModifier);
+        ASSERT_EQ(answers.answered(), 1) << "nothing opened: " << seen;
+    }
+    if (seen == "message") {
+        // Said only where not even a file can take the sheet.
+        EXPECT_EQ(message, QStringLiteral("Нет установленных принтеров"));
+        return;
+    }
+    const char *written = seen == "file dialog" ? test.written : test.writtenByPrintDialog;
+    const QStringList files
+        = QDir(m_dir->path())
+              .entryList({QStringLiteral("*.pdf*"), QStringLiteral("опись*")}, QDir::Files);
+    if (!written) {
+        EXPECT_TRUE(files.isEmpty()) << files.join(' ').toStdString();
+        return;
+    }
+    EXPECT_EQ(files, QStringList(QString::fromUtf8(written))) << seen;
+    QFile pdf(m_dir->path(QString::fromUtf8(written)));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << seen;
+    const QByteArray content = pdf.readAll();
+    EXPECT_TRUE(content.startsWith("%PDF-")) << seen;
+    EXPECT_TRUE(content.trimmed().endsWith("%%EOF")) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, PrintWithoutPrinter,
+    testing::Values(NoPrinterCase {"NamedWithItsSuffix", "опись.pdf", "опись.pdf", "опись.pdf"},
+        NoPrinterCase {"NamedWithoutSuffix", "опись", "опись.pdf", "опись"},
+        NoPrinterCase {"Cancelled", nullptr, nullptr, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

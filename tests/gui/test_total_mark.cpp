@@ -14,9 +14,11 @@
 #include <QPalette>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -229,6 +231,8 @@ TEST_P(MarkRendering, KeepsTheFigureLegibleAndShowsAWordBesideIt)
     EXPECT_GE(freshContrast, kLegible) << "the reading of the rendering is no measure";
     EXPECT_NE(figure.ground, freshFigure.ground) << "the box is not tinted";
     EXPECT_GE(figureContrast, kLegible);
+    // The legible level is all the mark may take: from a palette near it, nothing.
+    EXPECT_GE(figureContrast, std::min(freshContrast, kLegible * 1.1));
     EXPECT_GT(figure.inkPixels, 0);
     // The word is drawn where the fresh box shows only its ground, and as legibly as the figure.
     EXPECT_EQ(inkOnGround(fresh, markerArea).inkPixels, 0);
@@ -241,12 +245,103 @@ TEST_P(MarkRendering, KeepsTheFigureLegibleAndShowsAWordBesideIt)
     EXPECT_EQ(total()->grab().toImage(), fresh);
 }
 
+// A dark palette of grey text on a grey ground, legible unmarked and only just.
+QPalette dimDarkPalette()
+{
+    QPalette palette = darkPalette();
+    palette.setColor(QPalette::Text, QColor(0xa0, 0xa0, 0xa0));
+    palette.setColor(QPalette::Base, QColor(0x30, 0x30, 0x30));
+    return palette;
+}
+
 const PaletteCase kPalettes[] = {
     {"Light", [] { return QApplication::palette(); }},
     {"Dark", darkPalette},
+    {"DimDark", dimDarkPalette},
 };
 
 INSTANTIATE_TEST_SUITE_P(Window, MarkRendering, testing::ValuesIn(kPalettes),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The columns of the area that hold ink, as offsets from the area's left edge.
+std::vector<int> inkColumns(const QImage &image, const QRect &area)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QColor ground = inkOnGround(rgb, area).ground;
+    std::vector<int> columns;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (QColor(rgb.pixel(x, y)) != ground) {
+                columns.push_back(x - area.left());
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+struct LongTotalCase
+{
+    const char *name;
+    const char *denomination; // added with a count of 1: a total of 19 characters or more
+    const char *figure; // nullptr: the total itself; else written into the box over it
+};
+
+void PrintTo(const LongTotalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LongTotal : public TotalMark, public testing::WithParamInterface<LongTotalCase>
+{ };
+
+// The word gives way, not the figure: marked, the figure stands where it stood, every column of it.
+TEST_P(LongTotal, MarkedShowsItsLeadingDigitsWhole)
+{
+    addDenomination(QString::fromUtf8(GetParam().denomination));
+    ASSERT_FALSE(HasFatalFailure());
+    typeCount(4, QStringLiteral("1"));
+    calculateWithoutError();
+    ASSERT_GE(total()->text().size(), 19) << total()->text().toStdString();
+    if (GetParam().figure)
+        total()->setText(QString::fromUtf8(GetParam().figure));
+    const QString figure = total()->text();
+    // Only a figure that fits the box unmarked can be whole marked.
+    // Inside the frame, with a column of ground on either side of a figure that is not cut.
+    const QRect inside = total()->rect().adjusted(2, 3, -2, -3);
+    ASSERT_LT(total()->fontMetrics().horizontalAdvance(figure), inside.width() - 4)
+        << figure.size() << " characters";
+    const std::vector<int> fresh = inkColumns(total()->grab().toImage(), inside);
+    ASSERT_FALSE(fresh.empty());
+    ASSERT_GT(fresh.front(), 0) << "the figure is cut at its left even unmarked";
+
+    typeCount(1, QStringLiteral("2"));
+    // Marked, by the tint and the tool tip whatever room the word finds.
+    EXPECT_NE(total()->palette().color(QPalette::Base), m_form->palette().color(QPalette::Base));
+    EXPECT_EQ(total()->toolTip(), kOutdated);
+    const QLabel *marker = markerOf(total());
+    ASSERT_NE(marker, nullptr);
+    // What is left of the word, or no word, beside the figure.
+    const QRect figureArea = marker->isVisible()
+        ? inside.intersected(QRect(0, 0, marker->x(), total()->height()))
+        : inside;
+    EXPECT_EQ(inkColumns(total()->grab().toImage(), figureArea), fresh)
+        << figure.toStdString() << " is shifted or cut";
+    EXPECT_EQ(total()->text(), figure);
+    if (marker->isVisible()) {
+        EXPECT_TRUE(kMarker.startsWith(marker->text().chopped(1)) || marker->text() == kMarker)
+            << marker->text().toStdString();
+        EXPECT_GT(marker->x(), figureArea.left() + fresh.back()) << "the word covers the figure";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, LongTotal,
+    testing::Values(
+        // The longest total that a calculation gives: 24 characters.
+        LongTotalCase {"LongestCalculated", "-1,23456789012345678E300", nullptr},
+        LongTotalCase {"NineteenCharacters", "1234567890123456,5", nullptr},
+        LongTotalCase {
+            "TwentySixCharacters", "-1,23456789012345678E300", "-1234567890123456789012,34"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -210,9 +210,13 @@ bool waitFor(const std::function<bool()> &condition, int milliseconds)
 
 void dropText(QWidget *target, const QString &text)
 {
+    dropText(target, text, target->rect().center());
+}
+
+void dropText(QWidget *target, const QString &text, QPoint at)
+{
     QMimeData data;
     data.setText(text);
-    const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

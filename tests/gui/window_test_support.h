@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -112,6 +113,8 @@ void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 // Text dragged from another program and dropped on the middle of `target`: enter, move, drop.
 void dropText(QWidget *target, const QString &text);
+// The same at a point of `target`.
+void dropText(QWidget *target, const QString &text, QPoint at);
 
 // Waits, running the event loop, until the condition holds or the time runs out.
 bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000);
