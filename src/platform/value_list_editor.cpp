@@ -29,10 +29,7 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     m_model = new ValueListModel(this);
     setModel(m_model);
     m_delegate = new ValueCellDelegate(this);
-    m_delegate->setFilter([this](QChar &key) {
-        if (m_onKeyPress)
-            m_onKeyPress(this, key);
-    });
+    m_delegate->setKeyHandler(&m_onKeyPress, this);
     setItemDelegate(m_delegate);
     // Connected after the view and its selection model, which adjust themselves to a change first.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
@@ -87,7 +84,7 @@ ValueListEditor::~ValueListEditor()
     // Qt tears the view down after this part of the object is gone: cut the editor, the delegate
     // and the model off from it first.
     closeCellEditor();
-    m_delegate->setFilter(nullptr);
+    m_delegate->setKeyHandler(nullptr, nullptr);
     m_model->disconnect(this);
     // Nothing follows the view's own changes from here on.
     m_listChanging = true;

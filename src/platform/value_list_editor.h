@@ -50,7 +50,7 @@ public:
     // Raised for every character typed into the grid or its cell editor, before either acts on it.
     // Setting the character to the null character cancels it. The handler must not throw: it runs
     // inside Qt's event delivery.
-    using KeyPressHandler = std::function<void(QObject *sender, QChar &key)>;
+    using KeyPressHandler = ValueCellEditor::KeyHandler;
     void setOnKeyPress(KeyPressHandler handler) { m_onKeyPress = std::move(handler); }
 
 protected:
