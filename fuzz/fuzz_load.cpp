@@ -7,6 +7,11 @@
 // their first place, every count "0". L1 itself may differ from L2: it can hold the empty
 // denomination anywhere, repeats split off "=" lines, and counts other than "0". From L2 on the
 // list is settled: saving L2 and loading it gives L2 again, and the same bytes as the save of L2.
+// Bytes that start with a byte-order mark load as Unicode text, by the same rules on characters;
+// when L1 then holds a character that Windows-1251 cannot, the save says «Файл не удается
+// записать» and leaves the bytes as they were. No other message is ever shown. A save whose first
+// line starts with the bytes of a mark (a first denomination «п»ї…», «яю…» or «юя…») is read back
+// as Unicode: the save is checked, the round trip is not asked of it.
 
 #include "cp1251.h"
 #include "denomination_files.h"
@@ -29,6 +34,7 @@ namespace {
 char g_directory[] = "/dev/shm/tallivo-fuzz-load-XXXXXX";
 char g_fallback[] = "/tmp/tallivo-fuzz-load-XXXXXX";
 const char *g_used = nullptr;
+QStringList g_messages;
 
 void removeDirectory()
 {
@@ -84,8 +90,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         fail("no working directory");
     std::atexit(removeDirectory);
     setMessageHandler([](const QString &text) {
-        std::fprintf(stderr, "fuzz_load: message shown: %s\n", text.toUtf8().constData());
-        std::abort();
+        if (text != QStringLiteral("Файл не удается записать")) {
+            std::fprintf(stderr, "fuzz_load: message shown: %s\n", text.toUtf8().constData());
+            std::abort();
+        }
+        g_messages << text;
     });
     return 0;
 }
@@ -96,8 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ValueList first;
     load(first);
 
+    g_messages.clear();
     SaveDenominationFile(0, first);
     const QByteArray firstSave = readAll();
+    bool fits = true;
+    for (int row = 1; row < first.rowCount(); ++row)
+        fits = fits && fitsAnsi(first.key(row));
+    if (!fits) {
+        if (g_messages.size() != 1)
+            fail("a denomination outside the code page was saved without a word");
+        if (firstSave != QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)))
+            fail("a refused save changed the file");
+        return 0;
+    }
+    if (!g_messages.isEmpty())
+        fail("a save of what the code page holds failed");
     QByteArray expectedSave;
     ValueList expected;
     for (int row = 1; row < first.rowCount(); ++row) {
@@ -112,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (firstSave != expectedSave)
         fail("the save did not write the list's non-empty denominations");
+    for (const char *mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        if (firstSave.startsWith(mark))
+            return 0;
+    }
 
     ValueList second;
     load(second);

@@ -7,6 +7,7 @@
 #include "input_box.h"
 #include "message.h"
 #include "print_dialog.h"
+#include "text_file.h"
 #include "totals.h"
 #include "ui_Ugeneral.h"
 #include "user_locale.h"
@@ -67,6 +68,27 @@ QColor outdatedTint(const QColor &base, const QColor &text)
     }
     return base;
 }
+
+// While an addition or a save waits for a list that another window or program holds, the pointer
+// says that the window is busy; for as long as this lives.
+class BusyWhileListHeld
+{
+public:
+    BusyWhileListHeld()
+        : m_previous(FileLock::setWaitHandler([](bool waiting) {
+            if (waiting)
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QGuiApplication::restoreOverrideCursor();
+        }))
+    { }
+    ~BusyWhileListHeld() { FileLock::setWaitHandler(std::move(m_previous)); }
+    BusyWhileListHeld(const BusyWhileListHeld &) = delete;
+    BusyWhileListHeld &operator=(const BusyWhileListHeld &) = delete;
+
+private:
+    FileLock::WaitHandler m_previous;
+};
 
 // The word's distance from the box's right edge, and from the figure.
 constexpr int kMarkerInset = 4;
@@ -388,8 +410,10 @@ void TGeneralForm::AddClick(QObject *)
         return;
     m_ui->ListMoney->insertRow(*text, QStringLiteral("0"));
     const int currency = m_ui->Money->itemIndex();
-    if (currency == 0 || currency == 1)
+    if (currency == 0 || currency == 1) {
+        const BusyWhileListHeld busy;
         AppendDenomination(currency, *text, &m_known);
+    }
 }
 
 void TGeneralForm::DeleteClick(QObject *)
@@ -418,6 +442,7 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
     // closes before it was ever shown and loaded: writing it would throw the denominations away.
     if (m_lastLoad == LoadResult::Unreadable || m_lastLoad == LoadResult::NotLoaded)
         return;
+    const BusyWhileListHeld busy;
     if (!closeAskedByUser()) {
         SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
         return;

@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <QSet>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <cstdint>
@@ -44,6 +45,22 @@ QString cannotWrite()
     return QStringLiteral("Файл не удается записать");
 }
 
+QString listBusy()
+{
+    return QStringLiteral("Файл списка занят другим окном Таливо или другой программой");
+}
+
+// Whether a save or an addition may go where the name leads now: false, and said so, when not.
+bool mayWrite(const QString &path, const KnownDenominations *known)
+{
+    const NameTarget now = lookAtName(path);
+    if (now.kind == NameTarget::Kind::ForeignLink || (known && !known->mayWriteTo(now))) {
+        showMessage(cannotOpen());
+        return false;
+    }
+    return true;
+}
+
 QString repairedAfterKill()
 {
     return QStringLiteral("Файл восстановлен после прерванной записи");
@@ -66,19 +83,40 @@ QStringList piecesOf(const QByteArray &bytes)
     TextReader reader;
     reader.openBytes(bytes);
     QStringList pieces;
-    char piece[kPieceBytes];
-    for (qsizetype n = 0; reader.readPiece(piece, kPieceBytes, n);)
-        pieces << fromAnsi(piece, n);
+    for (QString piece; reader.readPiece(piece, kPieceBytes);)
+        pieces << piece;
     return pieces;
 }
 
 // A denomination is written as a C string would be: up to its first zero character.
+QString writtenPart(const QString &text)
+{
+    const qsizetype zero = text.indexOf(QChar(0));
+    return zero < 0 ? text : text.left(zero);
+}
+
+// In Windows-1251, where a character that the code page cannot hold becomes "?".
 void appendLine(QByteArray &out, const QString &text)
 {
     const QByteArray bytes = toAnsi(text);
     const qsizetype zero = bytes.indexOf('\0');
     out.append(bytes.constData(), zero < 0 ? bytes.size() : zero);
     out.append('\n');
+}
+
+// Appends the line as appendLine does, or, when the text holds a character that the code page
+// cannot hold (a list read from a text in Unicode may), nothing, and is false: a save does not
+// turn a denomination into another.
+bool appendSavedLine(QByteArray &out, const QString &text)
+{
+    const qsizetype start = out.size();
+    appendLine(out, text);
+    // Looked at closely only where a "?" was written, which a long save seldom meets.
+    if (!std::memchr(out.constData() + start, '?', size_t(out.size() - start))
+        || fitsAnsi(writtenPart(text)))
+        return true;
+    out.truncate(start);
+    return false;
 }
 
 // The file as it is opened: by its name, in the current directory, whatever bytes the
@@ -197,17 +235,54 @@ private:
     int m_count = 0;
     const QString m_zero = QStringLiteral("0");
 };
+
+// A text with a byte-order mark takes the slower way: each piece is a QString from the start.
+void loadText(TextReader &reader, ValueList &list, std::vector<QString> *decoded)
+{
+    const QString zero = QStringLiteral("0");
+    for (QString piece; reader.readPiece(piece, kPieceBytes);) {
+        const int entries = list.entryCount();
+        list.setValueOf(piece, zero);
+        if (decoded && (list.entryCount() != entries || piece.contains(QLatin1Char('='))))
+            decoded->push_back(piece);
+    }
+}
 } // namespace
+
+bool KnownDenominations::loadedKey(const QString &key) const
+{
+    if (!m_loaded.empty()) {
+        m_loadedKeys.reserve(m_loadedKeys.size() + qsizetype(m_loaded.size()));
+        for (const QString &text : m_loaded)
+            m_loadedKeys.insert(keyOf(text));
+        std::vector<QString>().swap(m_loaded);
+    }
+    return m_loadedKeys.contains(key);
+}
+
+bool KnownDenominations::wasLoaded(const QString &denomination) const
+{
+    return loadedKey(keyOf(denomination));
+}
+
+bool KnownDenominations::wasAdded(const QString &denomination) const
+{
+    return m_addedKeys.contains(keyOf(denomination));
+}
 
 bool KnownDenominations::contains(const QString &denomination) const
 {
-    if (!m_loaded.empty()) {
-        m_keys.reserve(m_keys.size() + qsizetype(m_loaded.size()));
-        for (const QString &text : m_loaded)
-            m_keys.insert(keyOf(text));
-        std::vector<QString>().swap(m_loaded);
-    }
-    return m_keys.contains(keyOf(denomination));
+    return wasAdded(denomination) || wasLoaded(denomination);
+}
+
+bool KnownDenominations::mayWriteTo(const NameTarget &now) const
+{
+    if (now.kind == NameTarget::Kind::ForeignLink)
+        return false;
+    if (!m_loadRecorded || !now.throughLink)
+        return true;
+    return m_loadedThroughLink
+        && ((now.id && now.id == m_loadedId) || now.target == m_loadedTarget);
 }
 
 QString DenominationFilePath(int currencyIndex)
@@ -228,18 +303,65 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
 {
     if (!fileNameOf(currencyIndex))
         return LoadResult::NoCurrency;
+    const QString path = openPathOf(currencyIndex);
+    const NameTarget name = lookAtName(path);
     TextReader reader;
-    if (const std::optional<LoadResult> failed = openForLoad(openPathOf(currencyIndex), reader))
+    const std::optional<LoadResult> failed = openForLoad(path, reader);
+    if (known && (!failed || *failed == LoadResult::Missing)) {
+        known->m_loadRecorded = true;
+        known->m_loadedThroughLink = name.throughLink;
+        known->m_loadedTarget = name.target;
+        known->m_loadedId = reader.fileId();
+    }
+    if (failed)
         return *failed;
 
-    PieceBatch batch;
-    while (batch.read(reader, list))
-        batch.store(list, known ? &known->m_loaded : nullptr);
+    std::vector<QString> *decoded = known ? &known->m_loaded : nullptr;
+    if (reader.encoding() == TextReader::Encoding::Ansi) {
+        PieceBatch batch;
+        while (batch.read(reader, list))
+            batch.store(list, decoded);
+    } else {
+        loadText(reader, list, decoded);
+    }
     if (known)
         known->m_loadedDigest = reader.digest();
     // What was read stays, but a file cut short by a read error must not be written back as whole.
     return reader.failed() ? LoadResult::Unreadable : LoadResult::Loaded;
 }
+
+namespace {
+// The encoding of the file's text, Windows-1251 when there is no file.
+TextReader::Encoding encodingOf(const QString &path)
+{
+    TextReader reader;
+    return reader.open(path) == TextReader::OpenResult::Opened ? reader.encoding()
+                                                               : TextReader::Encoding::Ansi;
+}
+
+QByteArray encoded(const QString &text, TextReader::Encoding encoding)
+{
+    QStringEncoder encoder(encoding == TextReader::Encoding::Utf8 ? QStringConverter::Utf8
+            : encoding == TextReader::Encoding::Utf16Le           ? QStringConverter::Utf16LE
+                                                                  : QStringConverter::Utf16BE);
+    return encoder(text);
+}
+
+// The line to add to a text with a byte-order mark, in its own encoding, so that the file stays
+// one text: after a line end of its own when the last line has none.
+QByteArray markedLine(const QString &text, TextReader::Encoding encoding, const QByteArray &tail)
+{
+    const QByteArray lineEnd = encoded(QStringLiteral("\n"), encoding);
+    const bool onlyTheMark = tail == TextReader::markOf(encoding);
+    // Every line end CR LF, as the code page's writer gives them.
+    QString line = writtenPart(text);
+    line.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    line += QStringLiteral("\r\n");
+    if (!onlyTheMark && !tail.endsWith(lineEnd))
+        line.prepend(QStringLiteral("\r\n"));
+    return encoded(line, encoding);
+}
+} // namespace
 
 void AppendDenomination(int currencyIndex, const QString &text, KnownDenominations *known)
 {
@@ -248,34 +370,54 @@ void AppendDenomination(int currencyIndex, const QString &text, KnownDenominatio
     if (known) {
         // Known also when the file refuses it: the row stays on screen all the same.
         for (const QString &piece : piecesOf(toAnsi(text)))
-            known->m_keys.insert(keyOf(piece));
+            known->m_addedKeys.insert(keyOf(piece));
         known->m_loadedDigest.reset();
     }
     const QString path = openPathOf(currencyIndex);
     const FileLock lock(path);
+    if (lock.busy()) {
+        showMessage(listBusy());
+        return;
+    }
+    if (!mayWrite(path, known))
+        return;
     if (!repairInterruptedSave(path, lock)) {
         showMessage(cannotWrite());
         return;
     }
+    const TextReader::Encoding encoding = encodingOf(path);
     TextWriter writer;
     if (!writer.open(path, TextWriter::Mode::Append)) {
         showMessage(cannotOpen());
         return;
     }
-    QByteArray bytes;
-    // Otherwise the new line would run on from the last one.
-    if (writer.endsInsideLine())
-        bytes.append('\n');
-    appendLine(bytes, text);
-    writer.write(bytes);
+    if (encoding != TextReader::Encoding::Ansi) {
+        writer.writeBytes(markedLine(text, encoding, writer.tail()));
+    } else {
+        QByteArray bytes;
+        // Otherwise the new line would run on from the last one.
+        if (writer.endsInsideLine())
+            bytes.append('\n');
+        appendLine(bytes, text);
+        writer.write(bytes);
+    }
     if (!writer.finish())
         showMessage(cannotWrite());
 }
 
 namespace {
-// The denominations in the file now that the window does not know of, in the file's order, each
-// once.
-QStringList newcomers(const QString &path, const KnownDenominations &known,
+// What the file holds now, against what the window knows of it.
+struct FileNow
+{
+    // The file was read: it changed since the load.
+    bool read = false;
+    // The keys of every denomination in it.
+    QSet<QString> keys;
+    // Those the window does not know of, in the file's order, each once.
+    QStringList newcomers;
+};
+
+FileNow fileNow(const QString &path, const KnownDenominations &known,
     const std::optional<quint64> &loadedDigest)
 {
     TextReader reader;
@@ -288,21 +430,31 @@ QStringList newcomers(const QString &path, const KnownDenominations &known,
         if (reader.open(path) != TextReader::OpenResult::Opened)
             return {};
     }
-    QStringList found;
-    QSet<QString> taken;
-    char piece[kPieceBytes];
-    for (qsizetype n = 0; reader.readPiece(piece, kPieceBytes, n);) {
-        QString text = fromAnsi(piece, n);
+    FileNow now;
+    for (QString text; reader.readPiece(text, kPieceBytes);) {
         text.truncate(
             text.indexOf(QLatin1Char('=')) < 0 ? text.size() : text.indexOf(QLatin1Char('=')));
-        const QString key = caseFoldKey(text);
         // An empty denomination is never written.
-        if (text.isEmpty() || known.contains(text) || taken.contains(key))
+        if (text.isEmpty())
             continue;
-        taken.insert(key);
-        found << text;
+        const QString key = caseFoldKey(text);
+        if (now.keys.contains(key))
+            continue;
+        now.keys.insert(key);
+        if (!known.contains(text))
+            now.newcomers << text;
     }
-    return found;
+    // Cut short, the file does not tell what was deleted.
+    now.read = !reader.failed();
+    return now;
+}
+
+// A row the file held at the load and holds no more was deleted elsewhere, unless this window
+// added it since.
+bool deletedElsewhere(const QString &key, const FileNow &now, const KnownDenominations &known)
+{
+    const QString folded = caseFoldKey(key);
+    return !now.keys.contains(folded) && !known.wasAdded(key) && known.wasLoaded(key);
 }
 } // namespace
 
@@ -311,30 +463,45 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownD
     if (!fileNameOf(currencyIndex))
         return;
     const QString path = openPathOf(currencyIndex);
-    // Held until the new file is in place, so that no addition lands in between.
+    // Held until the new file is in place, so that no addition lands in between; never skipped.
     const FileLock lock(path);
+    if (lock.busy()) {
+        showMessage(listBusy());
+        return;
+    }
+    if (!mayWrite(path, known))
+        return;
     if (!repairInterruptedSave(path, lock)) {
         showMessage(cannotWrite());
         return;
     }
-    const QStringList others
-        = known ? newcomers(path, *known, known->m_loadedDigest) : QStringList();
+    const FileNow now = known ? fileNow(path, *known, known->m_loadedDigest) : FileNow();
     TextWriter writer;
     if (!writer.open(path, TextWriter::Mode::Replace)) {
         showMessage(cannotCreate());
         return;
     }
+    // An unfinished writer leaves the file as it was.
     QByteArray line;
     for (int row = 1; row < list.rowCount(); ++row) {
         line.clear();
-        appendLine(line, list.key(row));
+        const QString key = list.key(row);
+        if (known && now.read && deletedElsewhere(key, now, *known))
+            continue;
+        if (!appendSavedLine(line, key)) {
+            showMessage(cannotWrite());
+            return;
+        }
         // An entry whose denomination writes as nothing would come back as a phantom empty one.
         if (line.size() > 1)
             writer.write(line);
     }
-    for (const QString &text : others) {
+    for (const QString &text : now.newcomers) {
         line.clear();
-        appendLine(line, text);
+        if (!appendSavedLine(line, text)) {
+            showMessage(cannotWrite());
+            return;
+        }
         writer.write(line);
     }
     if (!writer.finish())

@@ -21,7 +21,8 @@ enum class Access {
 };
 // Opens a file as it is: its bytes read and written as they stand (no CR LF or Ctrl-Z
 // translation), not handed to child processes, never as a controlling terminal and without
-// waiting on a FIFO. -1 with errno when it cannot be opened.
+// waiting on a FIFO. A link at the name is not followed (followLinks does that, by its rule).
+// -1 with errno when it cannot be opened.
 int openFile(const QByteArray &native, Access access);
 // Creates a file of that name for writing, failing with EEXIST when the name is taken.
 int createFile(const QByteArray &native, int mode);
@@ -34,10 +35,16 @@ bool syncFile(int fd);
 void adviseSequential(int fd);
 
 // The file at the end of a chain of links, so that every link stays in place; for a dangling
-// chain, the file that its last link names. Empty for a chain that never ends.
+// chain, the file that its last link names. In a folder that is sticky and that others may
+// write, a link is followed only when it is this user's (the effective one) or the folder
+// owner's, whatever the system's own setting: anyone else may have planted it there to lead a
+// read or a write elsewhere. Empty, with errno EACCES, where the chain passes such a link; with
+// ELOOP for a chain that never ends.
 QByteArray followLinks(const QString &path);
 // What the name itself is, a link not followed where there are links.
 int statName(const char *native, struct stat *st);
+// The name itself is a link.
+bool isLink(const QByteArray &native);
 
 // Held while a temporary is written, so that a later save can tell a temporary in use from one
 // that a killed process left behind.

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
 
 bool unsupported(int error)
 {
@@ -32,7 +32,21 @@ QByteArray directoryOf(const QByteArray &native)
     return slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
 }
 
-// Worked out on the path's bytes, whatever they are.
+// A link in a folder that is sticky and that others may write may have been planted there by
+// anyone: only this user's own links and the folder owner's are followed, as the kernel's
+// protection of such folders would.
+bool mayFollow(const QByteArray &link, const struct stat &st)
+{
+    struct stat folder;
+    if (::stat(directoryOf(link).constData(), &folder) != 0)
+        return false;
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & kShared) != kShared)
+        return true;
+    return st.st_uid == ::geteuid() || st.st_uid == folder.st_uid;
+}
+
+// Worked out on the path's bytes, whatever they are. Every link is checked in its own folder.
 QByteArray followLinkChain(const QByteArray &path)
 {
     QByteArray current = path;
@@ -40,18 +54,26 @@ QByteArray followLinkChain(const QByteArray &path)
         struct stat st;
         if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
+        if (!mayFollow(current, st)) {
+            errno = EACCES;
+            return {};
+        }
         QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         ssize_t n;
         while ((n = ::readlink(current.constData(), target.data(), size_t(target.size())))
             == ssize_t(target.size()))
             target.resize(target.size() * 2);
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOENT;
             return {};
+        }
         target.truncate(n);
         if (!target.startsWith('/'))
             target.prepend(current.left(current.lastIndexOf('/') + 1));
         current = target;
     }
+    errno = ELOOP;
     return {};
 }
 
@@ -189,6 +211,12 @@ QByteArray followLinks(const QString &path)
 int statName(const char *native, struct stat *st)
 {
     return ::lstat(native, st);
+}
+
+bool isLink(const QByteArray &native)
+{
+    struct stat st;
+    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 void holdWhileWritten(int fd)
@@ -358,38 +386,35 @@ struct FileLock::Held
 };
 
 namespace {
-// The descriptor of the file, locked; -1 when it cannot be opened or is not a regular file, or
-// when another process still holds it at the deadline.
-int lockedDescriptor(const QByteArray &native)
+enum class Try { Locked, Busy, Failed };
+
+// One try at the file's lock: fd is its descriptor, locked, for Locked. Failed when it cannot be
+// opened or is not a regular file.
+Try tryLock(const QByteArray &native, int &fd)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(1500);
-    for (;;) {
-        int fd = ::open(native.constData(), O_RDONLY | kOpenFlags);
-        if (fd < 0 && errno == EACCES)
-            fd = ::open(native.constData(), O_WRONLY | kOpenFlags);
-        if (fd < 0)
-            return -1;
-        struct stat held;
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-            ::close(fd);
-            return -1;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // A save that held it may have renamed a new file over it meanwhile: lock that one.
-            struct stat named;
-            if (::stat(native.constData(), &named) == 0 && named.st_dev == held.st_dev
-                && named.st_ino == held.st_ino)
-                return fd;
-        } else if (errno != EWOULDBLOCK && errno != EINTR) {
-            ::close(fd);
-            return -1;
-        }
+    fd = ::open(native.constData(), O_RDONLY | kOpenFlags);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(native.constData(), O_WRONLY | kOpenFlags);
+    if (fd < 0)
+        return Try::Failed;
+    struct stat held;
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
         ::close(fd);
-        if (Clock::now() >= deadline)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Try::Failed;
     }
+    Try result = Try::Busy;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // A save that held it may have renamed a new file over it meanwhile: lock that one.
+        struct stat named;
+        if (::lstat(native.constData(), &named) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino)
+            return Try::Locked;
+    } else if (errno != EWOULDBLOCK && errno != EINTR) {
+        result = Try::Failed;
+    }
+    ::close(fd);
+    fd = -1;
+    return result;
 }
 } // namespace
 
@@ -398,9 +423,28 @@ FileLock::FileLock(const QString &path)
     const QByteArray native = FileOps::followLinks(path);
     if (native.isEmpty())
         return;
-    const int fd = lockedDescriptor(native);
-    if (fd >= 0)
-        m_held.reset(new Held {fd});
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + waitTime();
+    bool waiting = false;
+    for (;;) {
+        int fd = -1;
+        const Try tried = tryLock(native, fd);
+        if (tried == Try::Locked)
+            m_held.reset(new Held {fd});
+        if (tried != Try::Busy)
+            break;
+        if (Clock::now() >= deadline) {
+            m_busy = true;
+            break;
+        }
+        if (!waiting) {
+            waiting = true;
+            tellWaiting(true);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (waiting)
+        tellWaiting(false);
 }
 
 FileLock::~FileLock()

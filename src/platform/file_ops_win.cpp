@@ -142,6 +142,11 @@ int statName(const char *native, struct stat *st)
     return ::stat(native, st);
 }
 
+bool isLink(const QByteArray &native)
+{
+    return QFileInfo(QFile::decodeName(native)).isSymLink();
+}
+
 // A file that another process holds open cannot be removed here, which tells a temporary in use.
 void holdWhileWritten(int) { }
 
@@ -264,8 +269,17 @@ FileLock::FileLock(const QString &path)
     : m_held(std::make_unique<Held>(
         QFile::decodeName(FileOps::followLinks(path)) + QStringLiteral(".lock")))
 {
-    if (!m_held->file.tryLock(1500))
-        m_held.reset();
+    if (m_held->file.tryLock(0))
+        return;
+    if (m_held->file.error() == QLockFile::LockFailedError) {
+        tellWaiting(true);
+        const bool locked = m_held->file.tryLock(int(waitTime().count()));
+        tellWaiting(false);
+        if (locked)
+            return;
+        m_busy = m_held->file.error() == QLockFile::LockFailedError;
+    }
+    m_held.reset();
 }
 
 FileLock::~FileLock() = default;

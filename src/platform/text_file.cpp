@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include "cp1251.h"
 #include "file_ops.h"
 #include "file_steps.h"
 
@@ -10,10 +11,12 @@
 #include <QHashFunctions>
 #include <QList>
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -26,12 +29,24 @@ constexpr char kCtrlZ = 26;
 
 enum class Kind { Missing, Regular, Other, Unknown };
 
+// The name itself, a link not followed: names given here are the ends of chains already, and
+// what became a link since is no regular file.
+Kind kindOf(const QByteArray &native, struct stat &st)
+{
+    if (FileOps::statName(native.constData(), &st) != 0)
+        return errno == ENOENT ? Kind::Missing : Kind::Unknown;
+    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+}
+
 Kind kindOf(const QByteArray &native)
 {
     struct stat st;
-    if (::stat(native.constData(), &st) != 0)
-        return errno == ENOENT ? Kind::Missing : Kind::Unknown;
-    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+    return kindOf(native, st);
+}
+
+FileId idOf(const struct stat &st)
+{
+    return FileId {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 bool isRegular(int fd, struct stat &st)
@@ -349,7 +364,13 @@ TextReader::OpenResult TextReader::open(const QString &path)
     m_failed = false;
     m_digest = 0;
     m_bytesRead = 0;
-    const QByteArray native = QFile::encodeName(path);
+    m_id.reset();
+    // An empty path names nothing: no current directory.
+    if (path.isEmpty())
+        return OpenResult::Missing;
+    const QByteArray native = FileOps::followLinks(path);
+    if (native.isEmpty())
+        return OpenResult::Refused;
     // Looked at before opening, so that opening a FIFO or a device has no effect at all.
     switch (kindOf(native)) {
     case Kind::Missing:
@@ -359,17 +380,59 @@ TextReader::OpenResult TextReader::open(const QString &path)
     default:
         return OpenResult::Refused;
     }
-    const int fd = openRegular(native, Access::Read);
+    struct stat st;
+    const int fd = openRegular(native, Access::Read, st);
     if (fd < 0)
         return errno == ENOENT ? OpenResult::Missing : OpenResult::Refused;
     FileOps::adviseSequential(fd);
     m_fd = fd;
+    m_id = idOf(st);
     if (!m_buffer)
         m_buffer.reset(new char[size_t(kReadBlock)]);
     m_data = m_buffer.get();
     m_pos = 0;
     m_size = 0;
+    fill();
+    detectEncoding();
     return OpenResult::Opened;
+}
+
+QByteArray TextReader::markOf(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return QByteArrayLiteral("\xEF\xBB\xBF");
+    case Encoding::Utf16Le:
+        return QByteArrayLiteral("\xFF\xFE");
+    case Encoding::Utf16Be:
+        return QByteArrayLiteral("\xFE\xFF");
+    case Encoding::Ansi:
+        break;
+    }
+    return QByteArray();
+}
+
+// From the first block alone: a regular file's first read returns the whole of it, or a block.
+void TextReader::detectEncoding()
+{
+    m_encoding = Encoding::Ansi;
+    m_text.clear();
+    m_textPos = 0;
+    const QByteArrayView start(m_data + m_pos, m_size - m_pos);
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Utf16Be}) {
+        const QByteArray mark = markOf(encoding);
+        if (!start.startsWith(mark))
+            continue;
+        m_encoding = encoding;
+        m_pos += mark.size();
+        // The mark is skipped here; one more after it is a character of the text.
+        const auto flags = QStringConverter::Flag::ConvertInitialBom;
+        m_decoder = QStringDecoder(encoding == Encoding::Utf8 ? QStringConverter::Utf8
+                : encoding == Encoding::Utf16Le               ? QStringConverter::Utf16LE
+                                                              : QStringConverter::Utf16BE,
+            flags);
+        return;
+    }
 }
 
 bool TextReader::fill()
@@ -406,6 +469,7 @@ void TextReader::openBytes(const QByteArray &bytes)
     m_end = true;
     m_fileEnded = false;
     m_failed = false;
+    detectEncoding();
 }
 
 qsizetype TextReader::readLine(char *out, qsizetype maxBytes)
@@ -452,10 +516,81 @@ bool TextReader::readPiece(char *buffer, qsizetype maxBytes, qsizetype &size)
     return true;
 }
 
+bool TextReader::decodeMore()
+{
+    m_text.clear();
+    m_textPos = 0;
+    while (m_text.isEmpty()) {
+        if (m_pos == m_size && !fill())
+            return false;
+        m_text = m_decoder(QByteArrayView(m_data + m_pos, m_size - m_pos));
+        m_pos = m_size;
+    }
+    return true;
+}
+
+// readLine's rules on characters; a character outside the BMP counts once, its two halves never
+// parted.
+void TextReader::readTextLine(QString &text, qsizetype maxChars)
+{
+    text.clear();
+    qsizetype n = 0;
+    for (;;) {
+        if (m_textPos == m_text.size() && !decodeMore())
+            return;
+        const QChar c = m_text.at(m_textPos);
+        const bool secondHalf
+            = c.isLowSurrogate() && !text.isEmpty() && text.back().isHighSurrogate();
+        if (n == maxChars && !secondHalf)
+            return;
+        ++m_textPos;
+        if (c == QLatin1Char('\r'))
+            continue;
+        if (c.unicode() == char16_t(kCtrlZ)) {
+            m_end = true;
+            m_pos = m_size = 0;
+            m_text.clear();
+            m_textPos = 0;
+            return;
+        }
+        text.append(c);
+        if (!secondHalf)
+            ++n;
+        if (c == QLatin1Char('\n'))
+            return;
+    }
+}
+
+bool TextReader::readPiece(QString &text, qsizetype maxChars)
+{
+    if (!m_data)
+        return false;
+    if (m_encoding == Encoding::Ansi) {
+        QVarLengthArray<char, 80> bytes(maxChars);
+        qsizetype size = 0;
+        if (!readPiece(bytes.data(), maxChars, size))
+            return false;
+        text = fromAnsi(bytes.data(), size);
+        return true;
+    }
+    readTextLine(text, maxChars);
+    // A last piece cut short by the end of the data counts like any other.
+    if (text.isEmpty())
+        return false;
+    if (text.back() == QLatin1Char('\n'))
+        text.chop(1);
+    const qsizetype zero = text.indexOf(QChar(0));
+    if (zero >= 0)
+        text.truncate(zero);
+    return true;
+}
+
 void TextReader::skipToEnd()
 {
     if (!m_data)
         return;
+    m_text.clear();
+    m_textPos = 0;
     m_pos = m_size;
     while (fill())
         m_pos = m_size;
@@ -473,6 +608,7 @@ void TextReader::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_id.reset();
     m_data = nullptr;
     m_memory.clear();
 }
@@ -493,6 +629,7 @@ bool TextWriter::open(const QString &path, Mode mode)
     m_failed = false;
     m_inPlace = false;
     m_endsInsideLine = false;
+    m_tail.clear();
     m_buffer.clear();
     m_temporary.clear();
     if (path.isEmpty())
@@ -561,7 +698,9 @@ bool TextWriter::openReplace(const QString &path)
 
 bool TextWriter::openAppend(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileOps::followLinks(path);
+    if (native.isEmpty())
+        return false;
     const Kind kind = kindOf(native);
     if (kind == Kind::Other || kind == Kind::Unknown)
         return false;
@@ -571,12 +710,13 @@ bool TextWriter::openAppend(const QString &path)
         return false;
     m_oldSize = st.st_size;
     if (m_oldSize > 0) {
-        char last = 0;
-        if (FileOps::readAt(fd, &last, 1, m_oldSize - 1) != 1) {
+        const qint64 tailSize = std::min<qint64>(m_oldSize, 4);
+        m_tail.resize(tailSize);
+        if (FileOps::readAt(fd, m_tail.data(), tailSize, m_oldSize - tailSize) != tailSize) {
             ::close(fd);
             return false;
         }
-        m_endsInsideLine = last != '\n';
+        m_endsInsideLine = m_tail.back() != '\n';
     }
     m_fd = fd;
     return true;
@@ -599,6 +739,15 @@ void TextWriter::write(const char *data, qsizetype size)
         if (!m_inPlace && m_buffer.size() >= kWriteBlock && !pushBuffer())
             return;
     }
+    if (!m_inPlace && m_buffer.size() >= kWriteBlock)
+        pushBuffer();
+}
+
+void TextWriter::writeBytes(const QByteArray &bytes)
+{
+    if (!m_open || m_failed)
+        return;
+    m_buffer.append(bytes);
     if (!m_inPlace && m_buffer.size() >= kWriteBlock)
         pushBuffer();
 }
@@ -848,4 +997,69 @@ InterruptedReplace finishInterruptedReplace(const QString &path)
         }
     }
     return result;
+}
+
+NameTarget lookAtName(const QString &path)
+{
+    NameTarget name;
+    if (path.isEmpty())
+        return name;
+    name.throughLink = FileOps::isLink(QFile::encodeName(path));
+    name.target = FileOps::followLinks(path);
+    if (name.target.isEmpty()) {
+        if (errno == EACCES)
+            name.kind = NameTarget::Kind::ForeignLink;
+        return name;
+    }
+    struct stat st;
+    switch (kindOf(name.target, st)) {
+    case Kind::Missing:
+        name.kind = NameTarget::Kind::Missing;
+        break;
+    case Kind::Regular:
+        name.kind = NameTarget::Kind::Regular;
+        name.id = idOf(st);
+        break;
+    case Kind::Other:
+        name.kind = NameTarget::Kind::Other;
+        break;
+    case Kind::Unknown:
+        break;
+    }
+    return name;
+}
+
+namespace {
+struct LockWait
+{
+    std::chrono::milliseconds time {10000};
+    FileLock::WaitHandler handler;
+};
+
+LockWait &lockWait()
+{
+    static LockWait wait;
+    return wait;
+}
+} // namespace
+
+std::chrono::milliseconds FileLock::waitTime()
+{
+    return lockWait().time;
+}
+
+void FileLock::setWaitTime(std::chrono::milliseconds wait)
+{
+    lockWait().time = wait;
+}
+
+FileLock::WaitHandler FileLock::setWaitHandler(WaitHandler handler)
+{
+    return std::exchange(lockWait().handler, std::move(handler));
+}
+
+void FileLock::tellWaiting(bool waiting)
+{
+    if (lockWait().handler)
+        lockWait().handler(waiting);
 }

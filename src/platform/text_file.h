@@ -2,13 +2,49 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 // Text-mode files. Reading drops every CR wherever it stands, ends the data at the first Ctrl-Z
 // and hands out lines of bounded length; writing turns every LF into CR LF. Only regular files are
-// opened: a FIFO or a device could block or never end, and a directory holds no text.
+// opened: a FIFO or a device could block or never end, and a directory holds no text. Links are
+// followed by FileOps::followLinks's rule only: one that may not be followed refuses the name.
+//
+// A file is Windows-1251 bytes unless it starts with a byte-order mark, as editors write text in
+// Unicode; then it is read as that text, and the same rules apply to its characters.
+
+// Which file it is, whatever its name: its device and inode.
+struct FileId
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+    bool operator!=(const FileId &other) const { return !(*this == other); }
+};
+
+// What a name stands for now, its links followed by the same rule as every open here.
+struct NameTarget
+{
+    enum class Kind {
+        Missing, // nothing at the chain's end
+        Regular,
+        Other, // a directory, a FIFO, a device
+        ForeignLink, // the chain passes a link that may not be followed
+        Unknown, // a chain that never ends, or a name that cannot be looked at
+    };
+    Kind kind = Kind::Unknown;
+    bool throughLink = false; // the name itself is a link
+    QByteArray target; // the name at the chain's end, empty when it has none
+    std::optional<FileId> id; // of a regular file
+};
+NameTarget lookAtName(const QString &path);
 
 class TextReader
 {
@@ -19,22 +55,32 @@ public:
         Refused, // there is something, but it cannot be read as a text file
     };
 
+    // What the data is, from its first bytes: Windows-1251 without a mark.
+    enum class Encoding { Ansi, Utf8, Utf16Le, Utf16Be };
+
     TextReader();
     ~TextReader();
     TextReader(const TextReader &) = delete;
     TextReader &operator=(const TextReader &) = delete;
 
-    // Opens for reading only.
+    // Opens for reading only, and reads the first block to learn the encoding.
     OpenResult open(const QString &path);
     // Reads the bytes by the same rules as a file's, so that what a file would give back is known
     // without one. They have no digest.
     void openBytes(const QByteArray &bytes);
-    // Reads the bytes up to and including the next LF, but at most maxBytes of them, counted after
-    // dropping CR. Returns how many were stored; 0 only once the data has ended.
+    Encoding encoding() const { return m_encoding; }
+    // The mark that starts data of that encoding; empty for Windows-1251.
+    static QByteArray markOf(Encoding encoding);
+    // Windows-1251 data only (the fast path of a long load): reads the bytes up to and including
+    // the next LF, but at most maxBytes of them, counted after dropping CR. Returns how many were
+    // stored; 0 only once the data has ended.
     qsizetype readLine(char *buffer, qsizetype maxBytes);
-    // Reads a piece: a line as readLine gives it, without its LF and cut at its first zero byte,
-    // as a C string would hold it. False once the data has ended.
+    // Windows-1251 data only: reads a piece, a line as readLine gives it, without its LF and cut
+    // at its first zero byte, as a C string would hold it. False once the data has ended.
     bool readPiece(char *buffer, qsizetype maxBytes, qsizetype &size);
+    // A piece as text, of any encoding: at most maxChars characters counting the LF, which is
+    // dropped, cut at the first zero character. False once the data has ended.
+    bool readPiece(QString &text, qsizetype maxChars);
     // Reads the rest of the file without looking at it, so that digest() covers all of it.
     void skipToEnd();
     // A read error, not the end of the file, ended the data.
@@ -44,12 +90,19 @@ public:
     // bytes in the same blocks give the same digest, while a read cut short elsewhere gives
     // another one, which costs its caller a needless reread and nothing more.
     std::optional<quint64> digest() const;
+    // The file that open opened, while it is open.
+    std::optional<FileId> fileId() const { return m_id; }
     void close();
 
 private:
     bool fill();
+    void detectEncoding();
+    // Marked data: decodes the next bytes into m_text. False once the data has ended.
+    bool decodeMore();
+    void readTextLine(QString &text, qsizetype maxChars);
 
     int m_fd = -1;
+    std::optional<FileId> m_id;
     std::unique_ptr<char[]> m_buffer;
     QByteArray m_memory; // what openBytes reads
     const char *m_data = nullptr; // m_buffer or m_memory, null when closed
@@ -60,6 +113,10 @@ private:
     bool m_end = false;
     bool m_fileEnded = false;
     bool m_failed = false;
+    Encoding m_encoding = Encoding::Ansi;
+    QStringDecoder m_decoder; // marked data only
+    QString m_text; // marked data: what is decoded and not yet handed out, from m_textPos
+    qsizetype m_textPos = 0;
 };
 
 class TextWriter
@@ -85,13 +142,17 @@ public:
     TextWriter &operator=(const TextWriter &) = delete;
 
     // False when the file may not be written or cannot be created; nothing is changed then. A
-    // chain of symbolic links is followed to its end, where a replace creates a missing file;
-    // every link stays a link.
+    // chain of symbolic links is followed to its end (unless it passes a link that may not be
+    // followed: false then), where a missing file is created; every link stays a link.
     bool open(const QString &path, Mode mode);
     // Append only: the file is not empty and its last byte is not LF.
     bool endsInsideLine() const { return m_endsInsideLine; }
+    // Append only: the file's last bytes, up to four, for text whose LF is more than one byte.
+    const QByteArray &tail() const { return m_tail; }
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
     void write(const char *data, qsizetype size);
+    // Writes the bytes as they are, LF not turned into CR LF: in UTF-16 a byte 10 need not be one.
+    void writeBytes(const QByteArray &bytes);
     // Writes out what is buffered, syncs, closes and, for a replace, puts the new file in place
     // and syncs its directory. False when anything failed since open; the file then holds its
     // former content, except where a replace had to write in place. An unfinished writer
@@ -115,6 +176,7 @@ private:
     bool m_failed = false;
     bool m_inPlace = false;
     bool m_endsInsideLine = false;
+    QByteArray m_tail;
 };
 
 // A replace written in place keeps a copy of the new content beside the file until the file holds
@@ -134,8 +196,9 @@ InterruptedReplace finishInterruptedReplace(const QString &path);
 
 // An advisory lock on a file (flock), held for the life of the object, so that two processes do
 // not interleave their read-modify-write of it. The kernel drops it when the process dies. A lock
-// that another process holds is waited for a moment only: after that, the work goes on without
-// it rather than hang the window. A missing file is not locked.
+// that another process holds is waited for as long as a user would wait at a busy window; after
+// that the lock is busy, and whoever wanted it writes nothing rather than go on without it. A
+// missing file, or one behind a link that may not be followed, is not locked.
 class FileLock
 {
 public:
@@ -145,9 +208,22 @@ public:
     FileLock &operator=(const FileLock &) = delete;
 
     bool held() const;
+    // Another process held the lock for the whole wait.
+    bool busy() const { return m_busy; }
+
+    // How long a lock held elsewhere is waited for: ten seconds unless set otherwise, as tests do.
+    static std::chrono::milliseconds waitTime();
+    static void setWaitTime(std::chrono::milliseconds wait);
+    // Told true when a wait begins and false when it ends, so that a window may show that it is
+    // busy meanwhile. Returns the handler that was installed before.
+    using WaitHandler = std::function<void(bool waiting)>;
+    static WaitHandler setWaitHandler(WaitHandler handler);
 
 private:
+    static void tellWaiting(bool waiting);
+
     // What holds the lock: file_ops_posix.cpp and file_ops_win.cpp each have their own.
     struct Held;
     std::unique_ptr<Held> m_held;
+    bool m_busy = false;
 };

@@ -1,5 +1,6 @@
 #include "files_test_support.h"
 
+#include "cp1251.h"
 #include "denomination_files.h"
 #include "file_steps.h"
 #include "message.h"
@@ -7,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
 
 #include <fstream>
 #include <sstream>
@@ -396,3 +399,38 @@ void TestAccount::become() const
         throw ChildSetupError("privileges were not dropped");
 }
 #endif
+
+std::string markedText(const std::string &text, const std::string &encoding, const char *from)
+{
+    std::string mark;
+    if (encoding == "UTF-8")
+        mark = "\xEF\xBB\xBF";
+    else if (encoding == "UTF-16LE")
+        mark = "\xFF\xFE";
+    else if (encoding == "UTF-16BE")
+        mark = "\xFE\xFF";
+    else
+        ADD_FAILURE() << "no mark for " << encoding;
+#ifdef TALLIVO_POSIX_TESTS
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"),
+        {QStringLiteral("-f"), QString::fromLatin1(from), QStringLiteral("-t"),
+            QString::fromStdString(encoding)});
+    if (!iconv.waitForStarted()) {
+        ADD_FAILURE() << "iconv does not start";
+        return mark;
+    }
+    iconv.write(text.data(), qint64(text.size()));
+    iconv.closeWriteChannel();
+    const bool ended = iconv.waitForFinished(30000);
+    const QByteArray converted = iconv.readAllStandardOutput();
+    EXPECT_TRUE(ended && iconv.exitStatus() == QProcess::NormalExit && iconv.exitCode() == 0)
+        << "iconv -t " << encoding << ": " << iconv.readAllStandardError().toStdString();
+#else
+    QStringEncoder encoder(QString::fromStdString(encoding).toLatin1().constData());
+    const QByteArray converted = encoder(std::string(from) == "UTF-8"
+            ? QString::fromUtf8(text.data(), qsizetype(text.size()))
+            : fromAnsi(text.data(), qsizetype(text.size())));
+#endif
+    return mark + converted.toStdString();
+}

@@ -20,6 +20,7 @@ inline constexpr char kCannotOpen[] = "Файл не удается открыт
 inline constexpr char kCannotCreate[] = "Файл не удается создать";
 inline constexpr char kCannotWrite[] = "Файл не удается записать";
 inline constexpr char kRepaired[] = "Файл восстановлен после прерванной записи";
+inline constexpr char kListBusy[] = "Файл списка занят другим окном Таливо или другой программой";
 
 // A test over real files: its own temporary directory as the current directory, restored after,
 // and every message the operations show recorded instead of shown. HOME and XDG_STATE_HOME point
@@ -70,6 +71,12 @@ QString entryNames(const QString &directory = QStringLiteral("."));
 // it could not be made).
 enum class Thing { Nothing, Directory, Fifo, LinkToDevZero, DanglingLink };
 bool makeThing(Thing thing, const QString &path);
+
+// The text as an editor saves it in Unicode: the byte-order mark of the encoding ("UTF-8",
+// "UTF-16LE", "UTF-16BE"), then the text, given in Windows-1251 or in UTF-8 (from), converted by
+// iconv (by Qt where there is no iconv). A failed conversion fails the case.
+std::string markedText(
+    const std::string &text, const std::string &encoding, const char *from = "CP1251");
 
 // A file of 100 lines, "old 0" to "old 99", for a case to replace or to keep.
 std::string oldContent();

@@ -1,5 +1,6 @@
 #include "denomination_files.h"
 #include "files_test_support.h"
+#include "totals.h"
 #include "value_list.h"
 
 #include <QDateTime>
@@ -107,8 +108,223 @@ TEST_P(Load, ReadsTheFileIntoTheList)
 INSTANTIATE_TEST_SUITE_P(DenominationFiles, Load, testing::ValuesIn(kLoadCases),
     [](const auto &info) { return std::string(info.param.name); });
 
+// ---- Lists that an editor saved in Unicode, with a byte-order mark: the same text in each
+// encoding loads as its Windows-1251 bytes do, by the same rules, and the close writes it in
+// Windows-1251 with CR LF.
+
+const char *const kMarkedEncodings[] = {"UTF-8", "UTF-16LE", "UTF-16BE"};
+
+std::string nameOf(const char *encoding)
+{
+    std::string name;
+    for (const char *c = encoding; *c; ++c) {
+        if (*c != '-')
+            name += *c;
+    }
+    return name;
+}
+
+class MarkedLoad : public FilesTest,
+                   public testing::WithParamInterface<std::tuple<LoadCase, const char *>>
+{ };
+
+TEST_P(MarkedLoad, ReadsTheTextAsItsCodePageBytesAndClosesInTheCodePage)
+{
+    const auto &[c, encoding] = GetParam();
+    writeFile("rus.dms", c.bytes);
+    std::string ansiSaved;
+    {
+        ValueList ansi;
+        ASSERT_EQ(LoadDenominationFile(0, ansi), LoadResult::Loaded);
+        SaveDenominationFile(0, ansi);
+        ansiSaved = readFile("rus.dms");
+    }
+    const std::string marked = markedText(c.bytes, encoding);
+    writeFile("rus.dms", marked);
+    ValueList list;
+    KnownDenominations known;
+    ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Loaded);
+    EXPECT_EQ(rows(list), c.rows);
+    EXPECT_EQ(readFile("rus.dms"), marked);
+    SaveDenominationFile(0, list, &known);
+    EXPECT_EQ(readFile("rus.dms"), ansiSaved);
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DenominationFiles, MarkedLoad,
+    testing::Combine(testing::ValuesIn(kLoadCases), testing::ValuesIn(kMarkedEncodings)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+    });
+
+// The rules count characters, not bytes, and see a line end or a Ctrl-Z only as a character.
+struct MarkedTextCase
+{
+    const char *name;
+    std::string text; // UTF-8
+    std::string rows;
+};
+
+std::string repeatText(const std::string &text, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += text;
+    return out;
+}
+
+const MarkedTextCase kMarkedTextCases[] = {
+    {"Cyrillic79CharactersFillOnePiece", repeatText("ж", 79) + "\r\n",
+        repeatText("ж", 79) + "=0|=0"},
+    {"Cyrillic80CharactersMakeTwoPieces", repeatText("ж", 80), repeatText("ж", 79) + "=0|ж=0"},
+    // Outside the 16-bit plane a character is two UTF-16 units: it counts once and stays whole.
+    {"CharacterOutsideThePlaneCountsOnce", repeat('1', 78) + "😀\n", repeat('1', 78) + "😀=0|=0"},
+    // Ċ is 0A 01 in UTF-16LE and 01 0A in UTF-16BE, Ě 1A 01 and 01 1A, č 0D 01 and 01 0D.
+    {"BytesOfLineEndCtrlZAndCrInsideACharacter", "ĊĚč\r\n5\r\n", "ĊĚč=0|5=0"},
+    // The mark is read once; another after it is a character of the text.
+    {"SecondMarkIsACharacter",
+        "\xEF\xBB\xBF"
+        "5\r\n",
+        "\xEF\xBB\xBF"
+        "5=0"},
+    {"LettersOutsideTheCodePageMergeIgnoringCase", "Ωμ\r\nωΜ\r\n", "Ωμ=0"},
+};
+
+class MarkedText : public FilesTest,
+                   public testing::WithParamInterface<std::tuple<MarkedTextCase, const char *>>
+{ };
+
+TEST_P(MarkedText, CountsCharacters)
+{
+    const auto &[c, encoding] = GetParam();
+    writeFile("rus.dms", markedText(c.text, encoding, "UTF-8"));
+    EXPECT_EQ(loadedRows(0), c.rows);
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DenominationFiles, MarkedText,
+    testing::Combine(testing::ValuesIn(kMarkedTextCases), testing::ValuesIn(kMarkedEncodings)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+    });
+
+// A denomination that Windows-1251 cannot hold, from a Unicode list: the close leaves the file as
+// it was and says so, unless the row is gone by then.
+struct UnmappableCase
+{
+    const char *name;
+    std::string loaded; // UTF-8, saved with a mark
+    std::vector<std::string> deleted; // by this window
+    std::optional<std::string> rewritten; // UTF-8, saved with a mark by another program meanwhile
+    bool known; // the save knows what the window loaded
+    std::string saved; // empty: the file as it was
+};
+
+const UnmappableCase kUnmappableCases[] = {
+    {"RowOnScreen", "100\r\nΩ5\r\n", {}, std::nullopt, true, ""},
+    {"RowOnScreenWithoutWhatWasLoaded", "100\r\nΩ5\r\n", {}, std::nullopt, false, ""},
+    {"RowAddedElsewhere", "100\r\n", {}, "100\r\nΩ5\r\n"s, true, ""},
+    {"RowDeletedHere", "100\r\nΩ5\r\n", {"Ω5"}, std::nullopt, true, "100\r\n"},
+    {"RowDeletedElsewhere", "100\r\nΩ5\r\n", {}, "100\r\n"s, true, "100\r\n"},
+    {"AfterAZeroCharacterNothingIsWritten", "100\r\n5\0Ω\r\n"s, {}, std::nullopt, true,
+        "100\r\n5\r\n"},
+};
+
+class Unmappable : public FilesTest,
+                   public testing::WithParamInterface<std::tuple<UnmappableCase, const char *>>
+{ };
+
+TEST_P(Unmappable, LeavesTheFileAsItWasWithTheMessage)
+{
+    const auto &[c, encoding] = GetParam();
+    writeFile("rus.dms", markedText(c.loaded, encoding, "UTF-8"));
+    ValueList list;
+    KnownDenominations known;
+    ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Loaded);
+    for (const std::string &key : c.deleted) {
+        for (int row = 1; row < list.rowCount(); ++row) {
+            if (list.key(row) == QString::fromStdString(key))
+                list.deleteRow(row);
+        }
+    }
+    if (c.rewritten)
+        writeFile("rus.dms", markedText(*c.rewritten, encoding, "UTF-8"));
+    const std::string before = readFile("rus.dms");
+    SaveDenominationFile(0, list, c.known ? &known : nullptr);
+    EXPECT_EQ(readFile("rus.dms"), c.saved.empty() ? before : c.saved);
+    EXPECT_EQ(joined(m_messages), c.saved.empty() ? kCannotWrite : "");
+    EXPECT_EQ(entryNames(), QStringLiteral("rus.dms"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DenominationFiles, Unmappable,
+    testing::Combine(testing::ValuesIn(kUnmappableCases), testing::ValuesIn(kMarkedEncodings)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+    });
+
+// An addition to a Unicode list is written in its encoding, so that the file stays one text.
+struct MarkedAppendCase
+{
+    const char *name;
+    std::string before; // UTF-8, after the mark
+    std::string added; // UTF-8
+    std::string after;
+    std::string loaded;
+};
+
+const MarkedAppendCase kMarkedAppendCases[] = {
+    {"AddsALine", "5000\r\n", "Сто", "5000\r\nСто\r\n", "5000=0|Сто=0"},
+    {"EndsAnUnendedLastLineFirst", "5000", "Сто", "5000\r\nСто\r\n", "5000=0|Сто=0"},
+    {"LfAloneEndsTheLastLine", "5000\n", "Сто", "5000\nСто\r\n", "5000=0|Сто=0"},
+    {"MarkAloneGetsNoLineEndFirst", "", "Сто", "Сто\r\n", "Сто=0"},
+    // Ċ ends in the byte 10 in UTF-16BE (01 0A), and is no line end.
+    {"LastCharacterEndingInByte10", "Ċ", "Сто", "Ċ\r\nСто\r\n", "Ċ=0|Сто=0"},
+    {"LineEndInTheTextIsWrittenAsCrLf", "5\r\n", "1\n2", "5\r\n1\r\n2\r\n", "5=0|1=0|2=0"},
+    {"ZeroCharacterEndsTheText", "5\r\n",
+        "7\0"
+        "8"s,
+        "5\r\n7\r\n", "5=0|7=0"},
+};
+
+class MarkedAppend : public FilesTest,
+                     public testing::WithParamInterface<std::tuple<MarkedAppendCase, const char *>>
+{ };
+
+TEST_P(MarkedAppend, WritesInTheFilesEncoding)
+{
+    const auto &[c, encoding] = GetParam();
+    writeFile("rus.dms", markedText(c.before, encoding, "UTF-8"));
+    KnownDenominations known;
+    AppendDenomination(0, QString::fromUtf8(c.added.data(), qsizetype(c.added.size())), &known);
+    EXPECT_EQ(readFile("rus.dms"), markedText(c.after, encoding, "UTF-8"));
+    EXPECT_EQ(loadedRows(0), c.loaded);
+    EXPECT_EQ(joined(m_messages), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DenominationFiles, MarkedAppend,
+    testing::Combine(testing::ValuesIn(kMarkedAppendCases), testing::ValuesIn(kMarkedEncodings)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+    });
+
 class DenominationFiles : public FilesTest
 { };
+
+// A mark read as a character would make the first row no number.
+TEST_F(DenominationFiles, MarkedListTotals)
+{
+    const char *const counts[] = {"2", "3", "1"};
+    for (const char *encoding : kMarkedEncodings) {
+        SCOPED_TRACE(encoding);
+        writeFile("rus.dms", markedText("5000\r\n1000\r\n0,5\r\n", encoding));
+        ValueList list;
+        ASSERT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
+        ASSERT_EQ(list.entryCount(), 3);
+        for (int row = 1; row <= 3; ++row)
+            list.setValue(row, QLatin1String(counts[row - 1]));
+        EXPECT_EQ(calculateTotal(list, QLatin1Char(',')), 13000.5);
+    }
+}
 
 TEST_F(DenominationFiles, LoadAddsToWhatTheListHolds)
 {
@@ -231,7 +447,6 @@ const SaveCase kSaveCases[] = {
         repeat('7', 79) + "=0|" + repeat('7', 21) + "=0"},
     // Windows-1251: С=D1 т=F2 о=EE, ё=B8 Ё=A8 №=B9.
     {"CyrillicInTheCodePage", {"Сто", "ёЁ№"}, "\xD1\xF2\xEE\r\n\xB8\xA8\xB9\r\n", "Сто=0|ёЁ№=0"},
-    {"UnencodableBecomesQuestionMark", {"中"}, "?\r\n", "?=0"},
     // The list holds it as the denomination 100 with the count 5=0.
     {"EqualsEntryWritesTheDenominationOnly", {"100=5"}, "100\r\n", "100=0"},
 };

@@ -9,12 +9,16 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -27,8 +31,8 @@
 using namespace std::string_literals;
 
 // The file is shared: another window of the program, or an editor, may change it between this
-// window's load and its save; the save keeps what they added. And the file stays the file it
-// was: its owner, group, mode, extended attributes and other names.
+// window's load and its save; the save keeps what they added and what they deleted. And the file
+// stays the file it was: its owner, group, mode, extended attributes and other names.
 
 namespace {
 // What happens to the file between this window's load and its save.
@@ -36,6 +40,7 @@ enum class Meanwhile {
     Nothing,
     OtherWindowAppends, // each of `other` appended, as a second window adds them
     Rewritten, // the file's bytes become `other[0]`, as an editor writes them
+    Removed,
     BecomesADirectory,
 };
 
@@ -83,10 +88,37 @@ const SharingCase kSharingCases[] = {
         {"7"}, "100\r\n50\r\n7\r\n", ""},
     {"RepeatedAdditionElsewhereIsWrittenOnce", k100And50, {}, {}, Meanwhile::OtherWindowAppends,
         {"8", "8", "8"}, "100\r\n50\r\n8\r\n", ""},
-    {"FileShrunkElsewhereGetsTheRowsOnScreen", k100And50, {}, {"A1"}, Meanwhile::Rewritten,
-        {"100\r\n"}, "100\r\n50\r\nA1\r\n", ""},
-    {"EmptiedFileGetsTheRowsOnScreen", k100And50, {}, {}, Meanwhile::Rewritten, {""}, k100And50,
-        ""},
+    // What the file held at the load and holds no more was deleted there, as by hand in an editor;
+    // what this window added stays all the same.
+    {"LineDeletedByHandStaysDeleted", k100And50, {}, {"A1"}, Meanwhile::Rewritten, {"100\r\n"},
+        "100\r\nA1\r\n", ""},
+    {"EmptiedFileKeepsOnlyWhatThisWindowAdded", k100And50, {}, {"A1"}, Meanwhile::Rewritten, {""},
+        "A1\r\n", ""},
+    {"DeletedHereAndElsewhereBothStayDeleted", "100\r\n50\r\n10\r\n", {"50"}, {},
+        Meanwhile::Rewritten, {"100\r\n50\r\n"}, "100\r\n", ""},
+    {"DeletionElsewhereBesideAnAdditionElsewhere", k100And50, {}, {}, Meanwhile::Rewritten,
+        {"100\r\n20\r\n"}, "100\r\n20\r\n", ""},
+    // Keys compare as the list compares them: letter case ignored, the text before "=".
+    {"LineKeptInOtherLetterCaseIsNoDeletion", "Ab\r\n5\r\n", {}, {}, Meanwhile::Rewritten,
+        {"aB\r\n"}, "Ab\r\n", ""},
+    {"LineKeptWithEqualsIsNoDeletion", "100=5\r\n50\r\n", {}, {}, Meanwhile::Rewritten,
+        {"100=7\r\n"}, "100\r\n", ""},
+    {"LinesReorderedElsewhereKeepTheWindowsOrder", k100And50, {}, {}, Meanwhile::Rewritten,
+        {"50\r\n100\r\n"}, k100And50, ""},
+    // Rewritten by an editor in Unicode: read by the same rules as at the load.
+    {"FileRewrittenInUnicodeIsMergedByItsText", k100And50, {}, {}, Meanwhile::Rewritten,
+        {"\xFF\xFE"
+         "1\0"
+         "0\0"
+         "0\0"
+         "\r\0\n\0"
+         "2\0"
+         "0\0"
+         "\r\0\n\0"s},
+        "100\r\n20\r\n", ""},
+    // Nothing to compare with: the rows on screen are written.
+    {"FileRemovedElsewhereGetsTheRowsOnScreen", k100And50, {}, {"A1"}, Meanwhile::Removed, {},
+        "100\r\n50\r\nA1\r\n", ""},
     // Read back as the list reads it: the text before "=" is the denomination.
     {"LineWithEqualsAddsItsDenomination", k100And50, {}, {}, Meanwhile::OtherWindowAppends,
         {"300=2"}, "100\r\n50\r\n300\r\n", ""},
@@ -146,6 +178,9 @@ TEST_P(Sharing, SaveKeepsWhatOthersAdded)
         break;
     case Meanwhile::Rewritten:
         writeFile("rus.dms", c.other.at(0));
+        break;
+    case Meanwhile::Removed:
+        ASSERT_TRUE(QFile::remove(path("rus.dms")));
         break;
     case Meanwhile::BecomesADirectory:
         ASSERT_TRUE(QFile::remove(path("rus.dms")));
@@ -233,28 +268,138 @@ TEST_F(Sharing, LockIsExclusiveWhileHeldAndGoneAfter)
     ::close(other);
 }
 
-TEST_F(Sharing, LockHeldElsewhereIsWaitedForAMomentOnly)
+// A lock held elsewhere is waited for, the wait told to whoever shows it, and never skipped: held
+// past the wait, the addition and the save write nothing and say so.
+struct LockWaitCase
 {
+    const char *name;
+    int waitMs;
+    int releaseAfterMs; // -1: held past the wait
+    std::string lock; // what the lock of this process came to
+    std::string saved;
+    std::string messages;
+};
+
+const LockWaitCase kLockWaitCases[] = {
+    {"HeldPastTheWaitRefusesTheAdditionAndTheSave", 300, -1, "busy", k100And50,
+        kListBusy + "|"s + kListBusy},
+    {"LetGoDuringTheWaitIsTaken", 5000, 200, "held", k100And50 + "7\r\n", ""},
+};
+
+class LockWait : public FilesTest, public testing::WithParamInterface<LockWaitCase>
+{ };
+
+TEST_P(LockWait, IsWaitedForAndNeverSkipped)
+{
+    const LockWaitCase &c = GetParam();
     writeFile("rus.dms", k100And50);
     const int other = openForLock(path("rus.dms"));
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    std::thread release;
+    if (c.releaseAfterMs >= 0) {
+        release = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
+            ::close(other);
+        });
+    }
     // In a child with a deadline, so that a lock waited for forever fails the case.
     const ChildResult child = runInChild(
         [&] {
-            const bool held = FileLock(path("rus.dms")).held();
-            AppendDenomination(0, QStringLiteral("7"));
+            // The child's copy of the descriptor would hold the lock on its own.
+            ::close(other);
+            FileLock::setWaitTime(std::chrono::milliseconds(c.waitMs));
+            std::string told;
+            FileLock::setWaitHandler([&](bool waiting) { told += waiting ? "wait;" : "done;"; });
+            std::string lock;
+            {
+                const FileLock first(path("rus.dms"));
+                lock = first.held() ? "held" : first.busy() ? "busy" : "neither";
+            }
             ValueList list;
-            list.insertRow(QStringLiteral("3"), QStringLiteral("0"));
-            SaveDenominationFile(1, list);
-            return std::string(held ? "held" : "not held") + ";" + joined(m_messages);
+            KnownDenominations known;
+            if (LoadDenominationFile(0, list, &known) != LoadResult::Loaded)
+                return std::string("not loaded");
+            list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+            AppendDenomination(0, QStringLiteral("7"), &known);
+            SaveDenominationFile(0, list, &known);
+            return lock + ";" + told + joined(m_messages);
         },
         20);
-    ::close(other);
+    if (release.joinable())
+        release.join();
+    else
+        ::close(other);
     ASSERT_TRUE(child.ok) << child.text;
-    EXPECT_EQ(child.text, "not held;");
-    EXPECT_EQ(readFile("rus.dms"), k100And50 + "7\r\n");
-    EXPECT_EQ(readFile("ue.dms"), "3\r\n");
+    // Told once for each wait: the lock's, then the addition's and the save's when held past it.
+    const std::string told = c.releaseAfterMs < 0 ? "wait;done;wait;done;wait;done;" : "wait;done;";
+    EXPECT_EQ(child.text, c.lock + ";" + told + c.messages);
+    EXPECT_EQ(readFile("rus.dms"), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedFiles, LockWait, testing::ValuesIn(kLockWaitCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Where a stopped save tells that it holds the lock, the new file written and not yet in place.
+int g_stoppedAt = -1;
+
+void stopBeforeTheRename(FileStep step)
+{
+    if (step != FileStep::Rename)
+        return;
+    const char told = 's';
+    if (::write(g_stoppedAt, &told, 1) != 1)
+        ::_exit(4);
+    ::raise(SIGSTOP);
+}
+
+// A save stopped while it holds the lock (a slow disk, a stopped process), the new file written
+// and not yet renamed: another window's addition meanwhile is refused with the text rather than
+// written into the file about to be replaced, and its row stays for that window's own close.
+TEST_F(Sharing, AdditionWhileASaveIsStoppedHoldingTheLockIsRefusedAndNotLost)
+{
+    writeFile("rus.dms", k100And50);
+    ValueList mine;
+    KnownDenominations known;
+    ASSERT_EQ(LoadDenominationFile(0, mine, &known), LoadResult::Loaded);
+    int stopped[2];
+    ASSERT_EQ(::pipe2(stopped, O_CLOEXEC), 0);
+    std::fflush(nullptr);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        ::alarm(30);
+        g_stoppedAt = stopped[1];
+        observeFileSteps(stopBeforeTheRename);
+        ValueList other;
+        fillKeys(other, {"100", "50", "1"});
+        SaveDenominationFile(0, other);
+        ::_exit(m_messages.isEmpty() ? 0 : 3);
+    }
+    ::close(stopped[1]);
+    char told = 0;
+    const bool isStopped = ::read(stopped[0], &told, 1) == 1;
+    ::close(stopped[0]);
+    const std::chrono::milliseconds wait = FileLock::waitTime();
+    FileLock::setWaitTime(std::chrono::milliseconds(300));
+    if (isStopped) {
+        mine.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+        AppendDenomination(0, QStringLiteral("7"), &known);
+    }
+    FileLock::setWaitTime(wait);
+    const std::string whileStopped = readFile("rus.dms");
+    ::kill(saver, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(isStopped) << "the saver never reached its rename";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saver status " << status;
+    EXPECT_EQ(joined(m_messages), kListBusy);
+    EXPECT_EQ(whileStopped, k100And50);
+    EXPECT_EQ(readFile("rus.dms"), "100\r\n50\r\n1\r\n");
+    m_messages.clear();
+    SaveDenominationFile(0, mine, &known);
+    EXPECT_EQ(joined(m_messages), "");
+    EXPECT_EQ(readFile("rus.dms"), "100\r\n50\r\n7\r\n1\r\n");
 }
 
 TEST_F(Sharing, MissingFileIsNotLocked)

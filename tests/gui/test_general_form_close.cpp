@@ -4,21 +4,25 @@
 #include "click_through_window.h"
 #include "file_steps.h"
 #include "files_test_support.h"
+#include "input_box.h"
 #include "main_window_fixture.h"
 #include "radio_group.h"
 #include "speed_button.h"
+#include "text_file.h"
 #include "value_list_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +33,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -354,6 +359,176 @@ TEST_F(FailedSaveOnClose, CloseAskedByTheSystemWhileAskingEndsWithoutSaving)
     EXPECT_EQ(readFile("rus.dms"), kRubles);
     EXPECT_EQ(fileStepCount(FileStep::Rename), 1) << "the save was tried again";
 }
+
+#ifdef TALLIVO_POSIX_TESTS
+// Another window or program holds the list's lock past the wait (shortened here): nothing is
+// written and the text says why; a close the user asked for offers to try again.
+class ListHeldElsewhere : public Closing
+{
+protected:
+    void SetUp() override
+    {
+        Closing::SetUp();
+        m_wait = FileLock::waitTime();
+        FileLock::setWaitTime(std::chrono::milliseconds(300));
+    }
+    void TearDown() override
+    {
+        letGo();
+        FileLock::setWaitTime(m_wait);
+        Closing::TearDown();
+    }
+
+    // The window with its first row deleted, and the list's lock held by another descriptor.
+    void changeListAndHoldIt()
+    {
+        createWindow();
+        showWindow();
+        QTest::mouseClick(button("Delete"), Qt::LeftButton);
+        ASSERT_EQ(rows(), "1000=0|500=0");
+        m_held = ::open(path("rus.dms").constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(m_held, 0);
+        ASSERT_EQ(::flock(m_held, LOCK_EX | LOCK_NB), 0);
+    }
+    void letGo()
+    {
+        if (m_held >= 0)
+            ::close(m_held);
+        m_held = -1;
+    }
+
+    std::chrono::milliseconds m_wait {};
+    int m_held = -1;
+};
+
+TEST_F(ListHeldElsewhere, UserCloseOffersToTryAgainAndSavesOnceLetGo)
+{
+    changeListAndHoldIt();
+    ModalAnswerer answers;
+    answers.add([&](QWidget *dialog) {
+        const BoxSeen seen = describeMessageBox(dialog);
+        EXPECT_EQ(seen.text, QString::fromUtf8(kListBusy));
+        EXPECT_EQ(seen.buttons,
+            QStringList({QStringLiteral("Повторить"), QStringLiteral("Закрыть без сохранения")}));
+        EXPECT_EQ(readFile("rus.dms"), kRubles);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stayed";
+        letGo();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    m_form->close();
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("rus.dms"), QByteArray("1000\r\n500\r\n"));
+}
+
+TEST_F(ListHeldElsewhere, CloseAskedByTheSystemReportsAndEndsWithoutWriting)
+{
+    changeListAndHoldIt();
+    ModalAnswerer answers;
+    answers.addMessageBox();
+    m_application->requestClose();
+    ASSERT_EQ(answers.boxes().size(), 1u);
+    EXPECT_EQ(answers.boxes().at(0).text, QString::fromUtf8(kListBusy));
+    EXPECT_EQ(answers.boxes().at(0).buttons, QStringList({QStringLiteral("OK")}));
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stayed";
+}
+
+TEST_F(ListHeldElsewhere, AdditionIsRefusedAndKeptForTheClose)
+{
+    changeListAndHoldIt();
+    {
+        ModalAnswerer answers;
+        answers.add([](QWidget *dialog) {
+            auto *box = qobject_cast<InputBox *>(dialog);
+            ASSERT_NE(box, nullptr) << "the dialog is no input box";
+            typeText(box->lineEdit(), QStringLiteral("7"));
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        });
+        answers.addMessageBox();
+        QTest::mouseClick(button("Add"), Qt::LeftButton);
+        ASSERT_EQ(answers.boxes().size(), 1u);
+        EXPECT_EQ(answers.boxes().at(0).text, QString::fromUtf8(kListBusy));
+    }
+    EXPECT_EQ(rows(), "1000=0|500=0|7=0");
+    EXPECT_EQ(readFile("rus.dms"), kRubles);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stayed";
+    letGo();
+    closeWindow();
+    EXPECT_EQ(readFile("rus.dms"), QByteArray("1000\r\n500\r\n7\r\n"));
+}
+#endif
+
+#ifdef TALLIVO_POSIX_TESTS
+// Root's window in a folder that every account may write, sticky as /tmp is, where another
+// account made rus.dms a link to a file of root's: before the start, or while the window is open
+// with the list missing. The window neither shows nor writes what is behind it.
+struct ForeignLinkCase
+{
+    const char *name;
+    bool beforeTheStart;
+};
+
+const ForeignLinkCase kForeignLinkCases[] = {
+    {"PlantedBeforeTheStart", true},
+    {"PlantedWhileOpenWithTheListMissing", false},
+};
+
+class ForeignLink : public Closing, public testing::WithParamInterface<ForeignLinkCase>
+{ };
+
+TEST_P(ForeignLink, NeitherReadsNorWritesTheFileBehindIt)
+{
+    const ForeignLinkCase &c = GetParam();
+    const TestAccount other;
+    ASSERT_TRUE(other.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir->path()).constData(), 01777), 0);
+    const QByteArray folder = path("private");
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray config("GRUB_DEFAULT=0\n");
+    writeFile("private/config", config);
+    removeFile("rus.dms");
+    const auto plant = [&] {
+        const QByteArray target = folder + "/config";
+        ASSERT_EQ(::symlink(target.constData(), path("rus.dms").constData()), 0);
+        ASSERT_EQ(::lchown(path("rus.dms").constData(), other.ids().user, other.ids().group), 0);
+    };
+    if (c.beforeTheStart)
+        plant();
+    createWindow();
+    {
+        ModalAnswerer answers;
+        answers.addMessageBox();
+        showWindow();
+        ASSERT_EQ(answers.boxes().size(), 1u);
+        EXPECT_EQ(answers.boxes().at(0).text, QString::fromUtf8(kCannotOpen));
+    }
+    EXPECT_EQ(rows(), "=") << "the file behind the link was shown";
+    if (!c.beforeTheStart)
+        plant();
+    {
+        // A list that was never read is not saved; one missing at the load is not saved
+        // through a link that appeared since, and the user may close without it.
+        ModalAnswerer answers;
+        if (!c.beforeTheStart)
+            answers.addMessageBoxClick(QStringLiteral("Закрыть без сохранения"));
+        m_form->close();
+        if (!c.beforeTheStart) {
+            ASSERT_EQ(answers.boxes().size(), 1u);
+            EXPECT_EQ(answers.boxes().at(0).text, QString::fromUtf8(kCannotOpen));
+        }
+    }
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(readFile("private/config"), config);
+    struct stat st;
+    ASSERT_EQ(::lstat(path("rus.dms").constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, ForeignLink, testing::ValuesIn(kForeignLinkCases),
+    [](const auto &info) { return std::string(info.param.name); });
+#endif
 
 class AboutWindow : public MainWindowTest
 {

@@ -286,6 +286,15 @@ class FirstAndSecondStart : public MenuStart, public testing::WithParamInterface
 const QByteArray kOwnRubles("10\n50\n100\n");
 const QByteArray kOwnUnits("7\r\n\xf0\xf3\xe1\r\n");
 const QByteArray kEarlierData("25\r\n");
+// Saved by editors in Unicode, with the byte-order mark: "5000" CR LF in UTF-16LE, "Сто" in UTF-8.
+const QByteArray kUnicodeRubles("\xFF\xFE"
+                                "5\0"
+                                "0\0"
+                                "0\0"
+                                "0\0"
+                                "\r\0\n\0",
+    14);
+const QByteArray kUnicodeUnits("\xEF\xBB\xBF\xD0\xA1\xD1\x82\xD0\xBE\n");
 
 const FolderCase kFolderCases[] = {
     {"DefaultFolder", nullptr, false, "home/.local/share/tallivo", {}, {}, {},
@@ -300,6 +309,8 @@ const FolderCase kFolderCases[] = {
         kOwnRubles, withSeparator(kDefaultUnits, '.')},
     {"KeepsWhatTheDataFolderHas", nullptr, false, "home/.local/share/tallivo", kOwnRubles, {},
         kEarlierData, kEarlierData, withSeparator(kDefaultUnits, '.')},
+    {"CopiesUnicodeListsAsTheyAre", nullptr, false, "home/.local/share/tallivo", kUnicodeRubles,
+        kUnicodeUnits, {}, kUnicodeRubles, kUnicodeUnits},
 };
 
 TEST_P(FirstAndSecondStart, FillsOnlyWhatIsMissingAndNeverTouchesHome)
@@ -409,6 +420,13 @@ TEST_F(MenuStart, HomeListWithoutADenominationIsLeftAndTheDefaultWritten)
         {"EndsBeforeItsFirstLine",
             QByteArray("\x1a"
                        "100\r\n")},
+        // The byte-order mark is no denomination, nor are the bytes of a line end in UTF-16.
+        {"UnicodeMarkOnly", QByteArray("\xEF\xBB\xBF")},
+        {"UnicodeLineEndsOnly", QByteArray("\xFF\xFE\r\0\n\0\n\0", 8)},
+        {"UnicodeEndsBeforeItsFirstLine",
+            QByteArray("\xFE\xFF\0\x1A\0"
+                       "5",
+                6)},
     };
     int n = 0;
     for (const auto &[name, bytes] : kEmpty) {

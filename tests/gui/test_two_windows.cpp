@@ -1,6 +1,7 @@
 #include "Ugeneral.h"
 #include "input_box.h"
 #include "main_window_fixture.h"
+#include "speed_button.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 
 // Two processes of the program in one directory, each with its own main window (the program
 // opened twice, or two cashiers sharing a folder): whatever either adds survives both closes, in
-// either order.
+// either order, and whatever either deletes, or an editor deletes meanwhile, stays deleted.
 
 namespace {
 
@@ -140,7 +141,7 @@ const TwoWindowsCase kTwoWindowsCases[] = {
     {"LetterCaseApart", "ab", "AB", false, "5000\r\n1000\r\n500\r\nab\r\n"},
 };
 
-class TwoWindows : public MainWindowTest, public testing::WithParamInterface<TwoWindowsCase>
+class WindowsTest : public MainWindowTest
 {
 protected:
     // In the child: the real window, driven as a user drives it.
@@ -159,6 +160,10 @@ protected:
                     QTest::keyClick(box.lineEdit(), Qt::Key_Return);
                 });
                 WindowProcess::reply(answers, HasFailure() ? "failed" : rows());
+            } else if (command.rfind("delete ", 0) == 0 && m_form) {
+                selectRow(std::stoi(command.substr(7)));
+                QTest::mouseClick(button("Delete"), Qt::LeftButton);
+                WindowProcess::reply(answers, HasFailure() ? "failed" : rows());
             } else if (command == "close" && m_form) {
                 m_form->close();
                 WindowProcess::reply(answers, m_form->isVisible() ? "still open" : "closed");
@@ -170,6 +175,9 @@ protected:
         }
     }
 };
+
+class TwoWindows : public WindowsTest, public testing::WithParamInterface<TwoWindowsCase>
+{ };
 
 TEST_P(TwoWindows, NothingEitherAddedIsLost)
 {
@@ -196,6 +204,61 @@ TEST_P(TwoWindows, NothingEitherAddedIsLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedDirectory, TwoWindows, testing::ValuesIn(kTwoWindowsCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// One step of a deletion case: a command to window 0 or 1 with the rows it then shows (or
+// "closed"), or, for window -1, rus.dms rewritten as an editor writes it.
+struct Step
+{
+    int window;
+    std::string command;
+    std::string answer;
+};
+
+struct DeletionCase
+{
+    const char *name;
+    std::vector<Step> steps; // after both windows show the file, and before both close
+    std::string saved; // rus.dms after both closes, the first window's close first
+};
+
+const DeletionCase kDeletionCases[] = {
+    {"RowDeletedInOneWindowStaysDeleted", {{0, "delete 2", "5000=0|500=0"}}, "5000\r\n500\r\n"},
+    {"RowsDeletedInEachWindowStayDeleted",
+        {{0, "delete 2", "5000=0|500=0"}, {1, "delete 3", "5000=0|1000=0"}}, "5000\r\n"},
+    {"DeletionInOneWindowBesideAnAdditionInTheOther",
+        {{1, "add A1", "5000=0|1000=0|500=0|A1=0"}, {0, "delete 2", "5000=0|500=0"}},
+        "5000\r\n500\r\nA1\r\n"},
+    // Both windows still show 1000.
+    {"LineDeletedByHandWhileOpenStaysDeleted", {{-1, "5000\r\n500\r\n", ""}}, "5000\r\n500\r\n"},
+};
+
+class DeletionsElsewhere : public WindowsTest, public testing::WithParamInterface<DeletionCase>
+{ };
+
+TEST_P(DeletionsElsewhere, StayDeleted)
+{
+    const DeletionCase &c = GetParam();
+    prepareFork();
+    WindowProcess windows[2];
+    for (WindowProcess &window : windows)
+        ASSERT_TRUE(window.start([this](int in, int out) { serve(in, out); }));
+    for (WindowProcess &window : windows)
+        ASSERT_EQ(window.ask("show"), "5000=0|1000=0|500=0");
+    for (const Step &step : c.steps) {
+        if (step.window < 0)
+            writeFile("rus.dms", QByteArray::fromStdString(step.command));
+        else
+            EXPECT_EQ(windows[step.window].ask(step.command), step.answer) << step.command;
+    }
+    for (WindowProcess &window : windows) {
+        EXPECT_EQ(window.ask("close"), "closed");
+        EXPECT_EQ(window.wait(), "0");
+    }
+    EXPECT_EQ(readFile("rus.dms").toStdString(), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedDirectory, DeletionsElsewhere, testing::ValuesIn(kDeletionCases),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
