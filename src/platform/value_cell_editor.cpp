@@ -314,14 +314,15 @@ QWidget *ValueCellDelegate::createEditor(
 
 void ValueCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    if (editor != m_committing)
-        static_cast<ValueCellEditor *>(editor)->takeValue(index.data(Qt::EditRole).toString());
+    // A text that the editor shows already is its own commit coming back, which must leave the
+    // caret and the selection where the typing put them.
+    auto *edit = static_cast<ValueCellEditor *>(editor);
+    if (const QString value = index.data(Qt::EditRole).toString(); edit->text() != value)
+        edit->takeValue(value);
 }
 
 void ValueCellDelegate::setModelData(
     QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    m_committing = editor;
     model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
-    m_committing = nullptr;
 }

@@ -100,6 +100,4 @@ public:
 private:
     const ValueCellEditor::KeyHandler *m_filter = nullptr;
     QObject *m_sender = nullptr;
-    // The editor whose text is being stored.
-    mutable const QWidget *m_committing = nullptr;
 };
