@@ -104,14 +104,27 @@ void ValueListEditor::setTitleCaptions(const QStringList &captions)
 
 int ValueListEditor::insertRow(const QString &key, const QString &value)
 {
-    const int row = ownChange([&] { return m_model->insertEntry(key, value, currentRow()); });
+    // An entry whose key and value are both empty, current, takes the new one in place.
+    const int current = currentRow();
+    const int row = ownChange([&] {
+        if (!strings().isEmptyEntry(current))
+            return m_model->appendEntry(key, value);
+        m_model->setEntry(current, key, value);
+        return current;
+    });
     syncView();
     return row;
 }
 
 void ValueListEditor::deleteRow(int row)
 {
-    const int current = ownChange([&] { return m_model->removeEntry(row, currentRow()); });
+    // The current row stays where it is, or moves up when it was the last of several.
+    int current = currentRow();
+    if (strings().isEntry(row)) {
+        if (current == rowCount() - 1 && strings().entryCount() > 1)
+            --current;
+        ownChange([&] { m_model->removeEntry(row); });
+    }
     syncView(current);
 }
 
@@ -335,8 +348,14 @@ void ValueListEditor::listChanged()
 
 void ValueListEditor::moveBetween(int from, int to)
 {
-    const int row = ownChange([&] { return m_model->leaveRow(from, to); });
-    syncView(row);
+    // Leaving an entry whose key and value are both empty removes it; the rows after it move up.
+    to = m_model->rowOf(m_model->valueIndex(to));
+    if (to != from && strings().isEmptyEntry(from)) {
+        ownChange([&] { m_model->removeEntry(from); });
+        if (to > from)
+            --to;
+    }
+    syncView(to);
 }
 
 void ValueListEditor::syncView(int row)
