@@ -4,25 +4,15 @@
 
 #include <utility>
 
-namespace {
-
-const QString kNoText;
-
-} // namespace
-
 bool ValueList::isEmptyEntry(int row) const
 {
     return isEntry(row) && key(row).isEmpty() && value(row).isEmpty();
 }
 
-const QString &ValueList::key(int row) const
+const QString &ValueList::noText()
 {
-    return isEntry(row) ? m_entries[size_t(row - 1)].key : kNoText;
-}
-
-const QString &ValueList::value(int row) const
-{
-    return isEntry(row) ? m_entries[size_t(row - 1)].value : kNoText;
+    static const QString empty;
+    return empty;
 }
 
 void ValueList::clear()

@@ -25,8 +25,14 @@ public:
     bool isEmptyEntry(int row) const;
 
     // Column 0 is the key, column 1 the value. The blank row and rows out of range read as "".
-    const QString &key(int row) const;
-    const QString &value(int row) const;
+    const QString &key(int row) const
+    {
+        return isEntry(row) ? m_entries[size_t(row - 1)].key : noText();
+    }
+    const QString &value(int row) const
+    {
+        return isEntry(row) ? m_entries[size_t(row - 1)].value : noText();
+    }
     const QString &cell(int column, int row) const { return column == 0 ? key(row) : value(row); }
 
     void clear();
@@ -53,6 +59,7 @@ private:
     };
 
     static void splitKey(QString &key, QString &value);
+    static const QString &noText();
 
     std::vector<Entry> m_entries;
 };
