@@ -309,6 +309,14 @@ QWidget *ValueCellDelegate::createEditor(
     auto *self = const_cast<ValueCellDelegate *>(this);
     connect(
         editor, &ValueCellEditor::edited, self, [self, editor] { emit self->commitData(editor); });
+    // Enter: on to the next row's count, all of it selected, so that the next digits replace it;
+    // the last row's count is selected again.
+    connect(editor, &ValueCellEditor::enterPressed, self, [self, editor] {
+        const QPointer<ValueCellEditor> stays = editor;
+        emit self->closeEditor(editor, EditNextItem);
+        if (stays && stays->hasFocus())
+            stays->selectAll();
+    });
     return editor;
 }
 

@@ -77,7 +77,8 @@ private:
 
 // Makes the value cells' editors, each with the key handler given here (a plain line edit once the
 // handler is taken away). Every edit of an editor's text is committed at once, through
-// setModelData; the change it makes is not handed back to the editor that made it.
+// setModelData; the change it makes comes back to an editor that shows it already. Enter ends the
+// edit towards the next row (closeEditor with EditNextItem), the editor staying open.
 class ValueCellDelegate : public QStyledItemDelegate
 {
 public:

@@ -406,7 +406,6 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
                 closeCellEditor();
         });
         connect(m_editor, &ValueCellEditor::leaving, this, &ValueListEditor::leaveGrid);
-        connect(m_editor, &ValueCellEditor::enterPressed, this, &ValueListEditor::enterNextRow);
         m_editor->setFocus(Qt::OtherFocusReason);
     }
     --m_internalFocus;
@@ -449,15 +448,6 @@ void ValueListEditor::leaveGrid(bool forward)
     syncEditor();
 }
 
-void ValueListEditor::enterNextRow()
-{
-    const int row = m_model->rowOf(moveCursor(MoveDown, Qt::NoModifier));
-    if (row != currentRow())
-        moveToRow(row);
-    else if (m_editor)
-        m_editor->selectAll();
-}
-
 bool ValueListEditor::rowKey(QKeyEvent *event)
 {
     if (!ValueCellEditor::isRowKey(event))
@@ -481,7 +471,9 @@ QModelIndex ValueListEditor::moveCursor(CursorAction action, Qt::KeyboardModifie
     int row = current;
     if (action == MoveUp)
         row = ctrl ? 1 : current - 1;
-    else if (action == MoveDown) // the list stops at its last row: the keyboard adds none
+    // MoveNext is where Enter goes (the delegate's closeEditor); the list stops at its last row:
+    // the keyboard adds none.
+    else if (action == MoveDown || action == MoveNext)
         row = ctrl ? rowCount() - 1 : current + 1;
     // A page is the rows that fit in the viewport.
     const int page = qMax(1, viewport()->height() / verticalHeader()->defaultSectionSize());

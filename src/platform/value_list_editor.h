@@ -90,9 +90,6 @@ private:
     void closeCellEditor();
     bool focusInGrid() const;
     void leaveGrid(bool forward);
-    // Enter: on to the next row's count, all of it selected, so that the next digits replace it;
-    // the last row's count is selected again.
-    void enterNextRow();
 
     // The row whose count cell is at the viewport's point, or -1.
     int countRowAt(const QPoint &point) const;
