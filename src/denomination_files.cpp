@@ -1,6 +1,7 @@
 #include "denomination_files.h"
 
 #include "cp1251.h"
+#include "key_index.h"
 #include "message.h"
 #include "text_file.h"
 #include "user_locale.h"
@@ -180,7 +181,7 @@ class PieceBatch
 {
 public:
     // False when the file has no piece left.
-    bool read(TextReader &reader, const ValueList &list)
+    bool read(TextReader &reader, const KeyIndex &index)
     {
         m_count = 0;
         while (m_count < kAhead) {
@@ -190,33 +191,33 @@ public:
             piece.split = std::memchr(piece.bytes, '=', size_t(piece.size)) != nullptr;
             if (!piece.split) {
                 caseFoldAnsi(piece.bytes, piece.size, piece.folded);
-                piece.hash = ValueList::keyHash(piece.key());
-                list.prefetchIndex(piece.hash);
+                piece.hash = KeyIndex::hash(piece.key());
+                index.prefetchSlot(piece.hash);
             }
             ++m_count;
         }
         for (int i = 0; i < m_count; ++i) {
             if (!m_pieces[i].split)
-                list.prefetchKeyText(m_pieces[i].hash);
+                index.prefetchKeyText(m_pieces[i].hash);
         }
         return m_count > 0;
     }
 
     // Each piece a keyed write of "0", in the file's order; the texts that it decodes go to
     // decoded, when given.
-    void store(ValueList &list, std::vector<QString> *decoded) const
+    void store(KeyIndex &index, std::vector<QString> *decoded) const
     {
         for (int i = 0; i < m_count; ++i) {
             const Piece &piece = m_pieces[i];
-            if (!piece.split && list.setValueOfFolded(piece.key(), piece.hash, m_zero))
+            if (!piece.split && index.setValueOfFolded(piece.key(), piece.hash, m_zero))
                 continue;
             const QString text = fromAnsi(piece.bytes, piece.size);
             if (decoded)
                 decoded->push_back(text);
             if (piece.split)
-                list.setValueOf(text, m_zero);
+                index.setValueOf(text, m_zero);
             else
-                list.appendNew(text, m_zero, piece.hash);
+                index.appendNew(text, m_zero, piece.hash);
         }
     }
 
@@ -239,10 +240,11 @@ private:
 // A text with a byte-order mark takes the slower way: each piece is a QString from the start.
 void loadText(TextReader &reader, ValueList &list, std::vector<QString> *decoded)
 {
+    KeyIndex index(list);
     const QString zero = QStringLiteral("0");
     for (QString piece; reader.readPiece(piece, kPieceBytes);) {
         const int entries = list.entryCount();
-        list.setValueOf(piece, zero);
+        index.setValueOf(piece, zero);
         if (decoded && (list.entryCount() != entries || piece.contains(QLatin1Char('='))))
             decoded->push_back(piece);
     }
@@ -318,9 +320,10 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
 
     std::vector<QString> *decoded = known ? &known->m_loaded : nullptr;
     if (reader.encoding() == TextReader::Encoding::Ansi) {
+        KeyIndex index(list);
         PieceBatch batch;
-        while (batch.read(reader, list))
-            batch.store(list, decoded);
+        while (batch.read(reader, index))
+            batch.store(index, decoded);
     } else {
         loadText(reader, list, decoded);
     }
@@ -485,7 +488,7 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownD
     QByteArray line;
     for (int row = 1; row < list.rowCount(); ++row) {
         line.clear();
-        const QString key = list.key(row);
+        const QString &key = list.key(row);
         if (known && now.read && deletedElsewhere(key, now, *known))
             continue;
         if (!appendSavedLine(line, key)) {
