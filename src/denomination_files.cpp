@@ -1,7 +1,6 @@
 #include "denomination_files.h"
 
 #include "cp1251.h"
-#include "message.h"
 #include "text_file.h"
 #include "user_locale.h"
 #include "value_list.h"
@@ -30,40 +29,11 @@ const char *fileNameOf(int currencyIndex)
     }
 }
 
-QString cannotOpen()
-{
-    return QStringLiteral("Файл не удается открыть");
-}
-
-QString cannotCreate()
-{
-    return QStringLiteral("Файл не удается создать");
-}
-
-QString cannotWrite()
-{
-    return QStringLiteral("Файл не удается записать");
-}
-
-QString listBusy()
-{
-    return QStringLiteral("Файл списка занят другим окном Таливо или другой программой");
-}
-
-// Whether a save or an addition may go where the name leads now: false, and said so, when not.
+// Whether a save or an addition may go where the name leads now.
 bool mayWrite(const QString &path, const KnownDenominations *known)
 {
     const NameTarget now = lookAtName(path);
-    if (now.kind == NameTarget::Kind::ForeignLink || (known && !known->mayWriteTo(now))) {
-        showMessage(cannotOpen());
-        return false;
-    }
-    return true;
-}
-
-QString repairedAfterKill()
-{
-    return QStringLiteral("Файл восстановлен после прерванной записи");
+    return now.kind != NameTarget::Kind::ForeignLink && (!known || known->mayWriteTo(now));
 }
 
 // Pieces are read into an 80-byte line buffer that keeps one byte for its terminating zero.
@@ -128,16 +98,16 @@ QString openPathOf(int currencyIndex)
     return QLatin1String(fileNameOf(currencyIndex));
 }
 
-// Puts right what a save killed half way through left behind, and says so when it had torn the
-// file. Only with the file's lock held: a save under way keeps its copy too. False when the file
-// is torn and stays so.
-bool repairInterruptedSave(const QString &path, const FileLock &lock)
+// Puts right what a save killed half way through left behind, and marks the outcome repaired when
+// it had torn the file. Only with the file's lock held: a save under way keeps its copy too. False
+// when the file is torn and stays so.
+bool repairInterruptedSave(const QString &path, const FileLock &lock, FileOutcome &outcome)
 {
     if (!lock.held())
         return true;
     switch (finishInterruptedReplace(path)) {
     case InterruptedReplace::Repaired:
-        showMessage(repairedAfterKill());
+        outcome.repaired = true;
         return true;
     case InterruptedReplace::Failed:
         return false;
@@ -148,28 +118,29 @@ bool repairInterruptedSave(const QString &path, const FileLock &lock)
     return true;
 }
 
-// Opens the file for a load, putting right first what a killed save left behind. The result of
-// the load when it cannot be opened, which has been told already; nothing when it is open.
-std::optional<LoadResult> openForLoad(const QString &path, TextReader &reader)
+// Opens the file for a load, putting right first what a killed save left behind. Done when it is
+// open.
+FileOutcome openForLoad(const QString &path, TextReader &reader)
 {
+    FileOutcome outcome;
     if (!path.isEmpty() && interruptedReplaceBeside(path)) {
         const FileLock lock(path);
-        if (!repairInterruptedSave(path, lock)) {
-            showMessage(cannotOpen());
-            return LoadResult::Unreadable;
+        if (!repairInterruptedSave(path, lock, outcome)) {
+            outcome.result = FileResult::Unreadable;
+            return outcome;
         }
     }
     switch (reader.open(path)) {
     case TextReader::OpenResult::Opened:
-        return std::nullopt;
+        return outcome;
     case TextReader::OpenResult::Missing:
-        showMessage(cannotOpen());
-        return LoadResult::Missing;
+        outcome.result = FileResult::Missing;
+        return outcome;
     case TextReader::OpenResult::Refused:
         break;
     }
-    showMessage(cannotOpen());
-    return LoadResult::Unreadable;
+    outcome.result = FileResult::Unreadable;
+    return outcome;
 }
 
 // Most of a long file's work is looking its lines up in the list, each two fetches from memory
@@ -299,22 +270,22 @@ QString DenominationFilePath(int currencyIndex)
     return directory + QLatin1Char('/') + QLatin1String(name);
 }
 
-LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenominations *known)
+FileOutcome LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenominations *known)
 {
     if (!fileNameOf(currencyIndex))
-        return LoadResult::NoCurrency;
+        return {FileResult::NoCurrency, false};
     const QString path = openPathOf(currencyIndex);
     const NameTarget name = lookAtName(path);
     TextReader reader;
-    const std::optional<LoadResult> failed = openForLoad(path, reader);
-    if (known && (!failed || *failed == LoadResult::Missing)) {
+    FileOutcome outcome = openForLoad(path, reader);
+    if (known && (outcome.result == FileResult::Done || outcome.result == FileResult::Missing)) {
         known->m_loadRecorded = true;
         known->m_loadedThroughLink = name.throughLink;
         known->m_loadedTarget = name.target;
         known->m_loadedId = reader.fileId();
     }
-    if (failed)
-        return *failed;
+    if (outcome.result != FileResult::Done)
+        return outcome;
 
     std::vector<QString> *decoded = known ? &known->m_loaded : nullptr;
     if (reader.encoding() == TextReader::Encoding::Ansi) {
@@ -327,7 +298,9 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
     if (known)
         known->m_loadedDigest = reader.digest();
     // What was read stays, but a file cut short by a read error must not be written back as whole.
-    return reader.failed() ? LoadResult::Unreadable : LoadResult::Loaded;
+    if (reader.failed())
+        outcome.result = FileResult::CutShort;
+    return outcome;
 }
 
 namespace {
@@ -363,10 +336,13 @@ QByteArray markedLine(const QString &text, TextReader::Encoding encoding, const 
 }
 } // namespace
 
-void AppendDenomination(int currencyIndex, const QString &text, KnownDenominations *known)
+FileOutcome AppendDenomination(int currencyIndex, const QString &text, KnownDenominations *known)
 {
-    if (!fileNameOf(currencyIndex))
-        return;
+    FileOutcome outcome;
+    if (!fileNameOf(currencyIndex)) {
+        outcome.result = FileResult::NoCurrency;
+        return outcome;
+    }
     if (known) {
         // Known also when the file refuses it: the row stays on screen all the same.
         for (const QString &piece : piecesOf(toAnsi(text)))
@@ -376,20 +352,22 @@ void AppendDenomination(int currencyIndex, const QString &text, KnownDenominatio
     const QString path = openPathOf(currencyIndex);
     const FileLock lock(path);
     if (lock.busy()) {
-        showMessage(listBusy());
-        return;
+        outcome.result = FileResult::Busy;
+        return outcome;
     }
-    if (!mayWrite(path, known))
-        return;
-    if (!repairInterruptedSave(path, lock)) {
-        showMessage(cannotWrite());
-        return;
+    if (!mayWrite(path, known)) {
+        outcome.result = FileResult::Refused;
+        return outcome;
+    }
+    if (!repairInterruptedSave(path, lock, outcome)) {
+        outcome.result = FileResult::CannotWrite;
+        return outcome;
     }
     const TextReader::Encoding encoding = encodingOf(path);
     TextWriter writer;
     if (!writer.open(path, TextWriter::Mode::Append)) {
-        showMessage(cannotOpen());
-        return;
+        outcome.result = FileResult::CannotOpen;
+        return outcome;
     }
     if (encoding != TextReader::Encoding::Ansi) {
         writer.writeBytes(markedLine(text, encoding, writer.tail()));
@@ -402,7 +380,8 @@ void AppendDenomination(int currencyIndex, const QString &text, KnownDenominatio
         writer.write(bytes);
     }
     if (!writer.finish())
-        showMessage(cannotWrite());
+        outcome.result = FileResult::CannotWrite;
+    return outcome;
 }
 
 namespace {
@@ -458,28 +437,34 @@ bool deletedElsewhere(const QString &key, const FileNow &now, const KnownDenomin
 }
 } // namespace
 
-void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownDenominations *known)
+FileOutcome SaveDenominationFile(
+    int currencyIndex, const ValueList &list, const KnownDenominations *known)
 {
-    if (!fileNameOf(currencyIndex))
-        return;
+    FileOutcome outcome;
+    if (!fileNameOf(currencyIndex)) {
+        outcome.result = FileResult::NoCurrency;
+        return outcome;
+    }
     const QString path = openPathOf(currencyIndex);
     // Held until the new file is in place, so that no addition lands in between; never skipped.
     const FileLock lock(path);
     if (lock.busy()) {
-        showMessage(listBusy());
-        return;
+        outcome.result = FileResult::Busy;
+        return outcome;
     }
-    if (!mayWrite(path, known))
-        return;
-    if (!repairInterruptedSave(path, lock)) {
-        showMessage(cannotWrite());
-        return;
+    if (!mayWrite(path, known)) {
+        outcome.result = FileResult::Refused;
+        return outcome;
+    }
+    if (!repairInterruptedSave(path, lock, outcome)) {
+        outcome.result = FileResult::CannotWrite;
+        return outcome;
     }
     const FileNow now = known ? fileNow(path, *known, known->m_loadedDigest) : FileNow();
     TextWriter writer;
     if (!writer.open(path, TextWriter::Mode::Replace)) {
-        showMessage(cannotCreate());
-        return;
+        outcome.result = FileResult::CannotCreate;
+        return outcome;
     }
     // An unfinished writer leaves the file as it was.
     QByteArray line;
@@ -489,8 +474,8 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownD
         if (known && now.read && deletedElsewhere(key, now, *known))
             continue;
         if (!appendSavedLine(line, key)) {
-            showMessage(cannotWrite());
-            return;
+            outcome.result = FileResult::CannotWrite;
+            return outcome;
         }
         // An entry whose denomination writes as nothing would come back as a phantom empty one.
         if (line.size() > 1)
@@ -499,11 +484,12 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownD
     for (const QString &text : now.newcomers) {
         line.clear();
         if (!appendSavedLine(line, text)) {
-            showMessage(cannotWrite());
-            return;
+            outcome.result = FileResult::CannotWrite;
+            return outcome;
         }
         writer.write(line);
     }
     if (!writer.finish())
-        showMessage(cannotWrite());
+        outcome.result = FileResult::CannotWrite;
+    return outcome;
 }
