@@ -1,8 +1,8 @@
 #include "denomination_files.h"
 
 #include "cp1251.h"
+#include "list_format.h"
 #include "text_file.h"
-#include "user_locale.h"
 #include "value_list.h"
 
 #include <QDir>
@@ -34,17 +34,6 @@ bool mayWrite(const QString &path, const KnownDenominations *known)
 {
     const NameTarget now = lookAtName(path);
     return now.kind != NameTarget::Kind::ForeignLink && (!known || known->mayWriteTo(now));
-}
-
-// Pieces are read into an 80-byte line buffer that keeps one byte for its terminating zero.
-constexpr qsizetype kPieceBytes = 79;
-
-// What a piece of the file names, as the list sees it: the text before its first "=", letter case
-// ignored.
-QString keyOf(const QString &text)
-{
-    const qsizetype equals = text.indexOf(QLatin1Char('='));
-    return caseFoldKey(equals < 0 ? text : text.left(equals));
 }
 
 // The denominations that bytes give when read back from the file.
@@ -158,7 +147,7 @@ public:
             Piece &piece = m_pieces[m_count];
             if (!reader.readPiece(piece.bytes, kPieceBytes, piece.size))
                 break;
-            piece.split = std::memchr(piece.bytes, '=', size_t(piece.size)) != nullptr;
+            piece.split = std::memchr(piece.bytes, kSplit, size_t(piece.size)) != nullptr;
             if (!piece.split) {
                 caseFoldAnsi(piece.bytes, piece.size, piece.folded);
                 piece.hash = ValueList::keyHash(piece.key());
@@ -214,7 +203,7 @@ void loadText(TextReader &reader, ValueList &list, std::vector<QString> *decoded
     for (QString piece; reader.readPiece(piece, kPieceBytes);) {
         const int entries = list.entryCount();
         list.setValueOf(piece, zero);
-        if (decoded && (list.entryCount() != entries || piece.contains(QLatin1Char('='))))
+        if (decoded && (list.entryCount() != entries || piece.contains(QLatin1Char(kSplit))))
             decoded->push_back(piece);
     }
 }
@@ -411,8 +400,7 @@ FileNow fileNow(const QString &path, const KnownDenominations &known,
     }
     FileNow now;
     for (QString text; reader.readPiece(text, kPieceBytes);) {
-        text.truncate(
-            text.indexOf(QLatin1Char('=')) < 0 ? text.size() : text.indexOf(QLatin1Char('=')));
+        text = denominationOf(text);
         // An empty denomination is never written.
         if (text.isEmpty())
             continue;

@@ -1,6 +1,7 @@
 #include "cp1251.h"
 #include "denomination_files.h"
 #include "files_test_support.h"
+#include "list_format.h"
 #include "value_list.h"
 
 #include <QFile>
@@ -85,7 +86,7 @@ std::string referenceRows(const std::string &bytes)
         if (c == '\r')
             continue;
         piece += c;
-        if (c == '\n' || piece.size() == 79)
+        if (c == '\n' || piece.size() == size_t(kPieceBytes))
             flush();
     }
     if (!piece.empty())
