@@ -289,9 +289,8 @@ void TGeneralForm::addButtonShortcut(QToolButton *button, const QList<QKeySequen
 
 CountSheet TGeneralForm::countSheet() const
 {
-    const int currency = m_ui->Money->itemIndex();
-    const QStringList names = m_ui->Money->items();
-    const QString name = currency >= 0 && currency < names.size() ? names.at(currency) : QString();
+    const Currency *currency = currencyAt(m_ui->Money->itemIndex());
+    const QString name = currency ? QString::fromUtf8(currency->name) : QString();
     const QLocale locale = QLocale::system();
     return buildCountSheet(m_ui->ListMoney->strings(), name,
         locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat), decimalSeparator());
@@ -379,7 +378,7 @@ void TGeneralForm::MoneyClick(QObject *)
     const int currency = m_ui->Money->itemIndex();
     m_known.clear();
     m_lastLoad = FileResult::NoCurrency;
-    if (currency == 0 || currency == 1) {
+    if (currencyAt(currency)) {
         FileOutcome loaded;
         grid->resetRows(
             [&](ValueList &list) { loaded = LoadDenominationFile(currency, list, &m_known); });
@@ -421,7 +420,7 @@ void TGeneralForm::AddClick(QObject *)
         return;
     m_ui->ListMoney->insertRow(*text, QStringLiteral("0"));
     const int currency = m_ui->Money->itemIndex();
-    if (currency == 0 || currency == 1) {
+    if (currencyAt(currency)) {
         FileOutcome added;
         {
             const BusyWhileListHeld busy;
@@ -451,7 +450,7 @@ void TGeneralForm::AboutClick(QObject *)
 void TGeneralForm::FormClose(QObject *, CloseAction &)
 {
     const int currency = m_ui->Money->itemIndex();
-    if (currency != 0 && currency != 1)
+    if (!currencyAt(currency))
         return;
     // The list is not the file's content when the file could not be read, or when the window
     // closes before it was ever shown and loaded: writing it would throw the denominations away.

@@ -1,6 +1,7 @@
 #include "denomination_files.h"
 
 #include "cp1251.h"
+#include "currencies.h"
 #include "list_format.h"
 #include "text_file.h"
 #include "value_list.h"
@@ -19,14 +20,8 @@
 namespace {
 const char *fileNameOf(int currencyIndex)
 {
-    switch (currencyIndex) {
-    case 0:
-        return "rus.dms";
-    case 1:
-        return "ue.dms";
-    default:
-        return nullptr;
-    }
+    const Currency *currency = currencyAt(currencyIndex);
+    return currency ? currency->fileName : nullptr;
 }
 
 // Whether a save or an addition may go where the name leads now.

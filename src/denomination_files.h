@@ -1,5 +1,6 @@
 #pragma once
 
+#include "currencies.h"
 #include "text_file.h"
 
 #include <QSet>
@@ -10,7 +11,7 @@
 
 class ValueList;
 
-// The denomination file of each currency: "rus.dms" for index 0, "ue.dms" for index 1, in the
+// The denomination file of each currency of kCurrencies (by its index there), in the
 // current directory, one Windows-1251 line per denomination (or a text with a byte-order mark,
 // as an editor saved it). Each operation returns what happened and tells the user nothing: the
 // window does; for any other index nothing happens.
