@@ -447,9 +447,12 @@ std::string markedText(const std::string &text, const std::string &encoding, con
     EXPECT_TRUE(ended && iconv.exitStatus() == QProcess::NormalExit && iconv.exitCode() == 0)
         << "iconv -t " << encoding << ": " << iconv.readAllStandardError().toStdString();
 #else
-    QStringEncoder encoder(QString::fromStdString(encoding).toLatin1().constData());
+    // A mark at the start of the text is one of its characters, as iconv takes it.
+    constexpr auto keepMark = QStringConverter::Flag::ConvertInitialBom;
+    QStringEncoder encoder(QString::fromStdString(encoding).toLatin1().constData(), keepMark);
+    QStringDecoder utf8(QStringConverter::Utf8, keepMark);
     const QByteArray converted = encoder(std::string(from) == "UTF-8"
-            ? QString::fromUtf8(text.data(), qsizetype(text.size()))
+            ? QString(utf8(QByteArrayView(text.data(), qsizetype(text.size()))))
             : fromAnsi(text.data(), qsizetype(text.size())));
 #endif
     return mark + converted.toStdString();
