@@ -72,6 +72,15 @@ QStringList rowsOf(const ValueList &list)
     return rows;
 }
 
+// A save may fail to write (a denomination outside the code page), and in no other way.
+void saveExpectingAtMostAWriteFailure(const ValueList &list)
+{
+    const FileOutcome saved = SaveDenominationFile(0, list);
+    if (saved.repaired
+        || (saved.result != FileResult::Done && saved.result != FileResult::CannotWrite))
+        fail("a save failed other than in its write");
+}
+
 void load(ValueList &list)
 {
     const FileOutcome loaded = LoadDenominationFile(0, list);
@@ -141,13 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (rowsOf(second) != rowsOf(expected))
         fail("the saved file loads as another list");
 
-    SaveDenominationFile(0, second);
+    saveExpectingAtMostAWriteFailure(second);
     const QByteArray secondSave = readAll();
     ValueList third;
     load(third);
     if (rowsOf(third) != rowsOf(second))
         fail("a settled list changed on a save and load");
-    SaveDenominationFile(0, third);
+    saveExpectingAtMostAWriteFailure(third);
     if (readAll() != secondSave)
         fail("a settled list saved as other bytes");
     return 0;

@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "currencies.h"
+#include "key_index.h"
 #include "list_format.h"
 #include "text_file.h"
 #include "value_list.h"
@@ -135,7 +136,7 @@ class PieceBatch
 {
 public:
     // False when the file has no piece left.
-    bool read(TextReader &reader, const ValueList &list)
+    bool read(TextReader &reader, const KeyIndex &index)
     {
         m_count = 0;
         while (m_count < kAhead) {
@@ -145,33 +146,33 @@ public:
             piece.split = std::memchr(piece.bytes, kSplit, size_t(piece.size)) != nullptr;
             if (!piece.split) {
                 caseFoldAnsi(piece.bytes, piece.size, piece.folded);
-                piece.hash = ValueList::keyHash(piece.key());
-                list.prefetchIndex(piece.hash);
+                piece.hash = KeyIndex::hash(piece.key());
+                index.prefetchSlot(piece.hash);
             }
             ++m_count;
         }
         for (int i = 0; i < m_count; ++i) {
             if (!m_pieces[i].split)
-                list.prefetchKeyText(m_pieces[i].hash);
+                index.prefetchKeyText(m_pieces[i].hash);
         }
         return m_count > 0;
     }
 
     // Each piece a keyed write of "0", in the file's order; the texts that it decodes go to
     // decoded, when given.
-    void store(ValueList &list, std::vector<QString> *decoded) const
+    void store(KeyIndex &index, std::vector<QString> *decoded) const
     {
         for (int i = 0; i < m_count; ++i) {
             const Piece &piece = m_pieces[i];
-            if (!piece.split && list.setValueOfFolded(piece.key(), piece.hash, m_zero))
+            if (!piece.split && index.setValueOfFolded(piece.key(), piece.hash, m_zero))
                 continue;
             const QString text = fromAnsi(piece.bytes, piece.size);
             if (decoded)
                 decoded->push_back(text);
             if (piece.split)
-                list.setValueOf(text, m_zero);
+                index.setValueOf(text, m_zero);
             else
-                list.appendNew(text, m_zero, piece.hash);
+                index.appendNew(text, m_zero, piece.hash);
         }
     }
 
@@ -194,10 +195,11 @@ private:
 // A text with a byte-order mark takes the slower way: each piece is a QString from the start.
 void loadText(TextReader &reader, ValueList &list, std::vector<QString> *decoded)
 {
+    KeyIndex index(list);
     const QString zero = QStringLiteral("0");
     for (QString piece; reader.readPiece(piece, kPieceBytes);) {
         const int entries = list.entryCount();
-        list.setValueOf(piece, zero);
+        index.setValueOf(piece, zero);
         if (decoded && (list.entryCount() != entries || piece.contains(QLatin1Char(kSplit))))
             decoded->push_back(piece);
     }
@@ -273,9 +275,10 @@ FileOutcome LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomi
 
     std::vector<QString> *decoded = known ? &known->m_loaded : nullptr;
     if (reader.encoding() == TextReader::Encoding::Ansi) {
+        KeyIndex index(list);
         PieceBatch batch;
-        while (batch.read(reader, list))
-            batch.store(list, decoded);
+        while (batch.read(reader, index))
+            batch.store(index, decoded);
     } else {
         loadText(reader, list, decoded);
     }
@@ -453,7 +456,7 @@ FileOutcome SaveDenominationFile(
     QByteArray line;
     for (int row = 1; row < list.rowCount(); ++row) {
         line.clear();
-        const QString key = list.key(row);
+        const QString &key = list.key(row);
         if (known && now.read && deletedElsewhere(key, now, *known))
             continue;
         if (!appendSavedLine(line, key)) {

@@ -33,9 +33,10 @@ QString printable(const QString &text)
 
 } // namespace
 
-ValueCellEditor::ValueCellEditor(CharacterFilter filter, QWidget *parent)
+ValueCellEditor::ValueCellEditor(const KeyHandler *handler, QObject *sender, QWidget *parent)
     : QLineEdit(parent)
-    , m_filter(std::move(filter))
+    , m_filter(handler)
+    , m_sender(sender)
 {
     setFrame(false);
     // Tab must never land on the editor: it leaves the grid.
@@ -122,7 +123,7 @@ bool ValueCellEditor::isRowKey(const QKeyEvent *event)
 
 bool ValueCellEditor::event(QEvent *event)
 {
-    // Tab would otherwise move the focus before the filter has seen its character.
+    // Tab would otherwise move the focus before the handler has seen its character.
     if (m_filter && event->type() == QEvent::KeyPress
         && isTabKey(static_cast<QKeyEvent *>(event))) {
         keyPressEvent(static_cast<QKeyEvent *>(event));
@@ -147,19 +148,15 @@ void ValueCellEditor::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    typeKey(event);
-    // Consumed whatever the line edit made of it, so that nothing it declines travels up to the
+    // Consumed whatever the line edit makes of it, so that nothing it declines travels up to the
     // grid and back.
-    event->accept();
-}
-
-void ValueCellEditor::typeKey(QKeyEvent *event)
-{
     const std::optional<QString> typed = typedCharacters(event);
     if (!typed) {
         QLineEdit::keyPressEvent(event);
+        event->accept();
         return;
     }
+    event->accept();
     const int key = event->key();
     // Esc acts as a key first, then passes as a character.
     if (key == Qt::Key_Escape) {
@@ -175,13 +172,14 @@ void ValueCellEditor::typeKey(QKeyEvent *event)
         const bool editsText = key != Qt::Key_Return && key != Qt::Key_Enter
             && key != Qt::Key_Escape && !isTabKey(event);
         if (kept != *typed) {
-            // What the filter put in place of the typed characters, as if those had been typed.
+            // What the handler put in place of the typed characters, as if those had been typed.
             // Inserting an empty text would still delete the selection.
             if (const QString text = printable(kept); !text.isEmpty())
                 insert(text);
             emit edited(text());
         } else if (editsText) {
             QLineEdit::keyPressEvent(event);
+            event->accept();
         }
     }
     if (isTabKey(event))
@@ -290,13 +288,14 @@ void ValueCellEditor::pasteChecked(const QString &text)
 
 QString ValueCellEditor::filtered(const QString &typed)
 {
-    // A copy: the filter may detach the editor while it runs.
-    const CharacterFilter filter = m_filter;
+    // Read once: the handler may detach the editor while it runs.
+    const KeyHandler *handler = m_filter;
+    QObject *sender = m_sender;
     QString kept;
     for (const QChar c : typed) {
         QChar key = c;
-        if (filter)
-            filter(key);
+        if (handler && *handler)
+            (*handler)(sender, key);
         if (!key.isNull())
             kept.append(key);
     }
@@ -306,23 +305,32 @@ QString ValueCellEditor::filtered(const QString &typed)
 QWidget *ValueCellDelegate::createEditor(
     QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    auto *editor = new ValueCellEditor(m_filter, parent);
+    auto *editor = new ValueCellEditor(m_filter, m_sender, parent);
     auto *self = const_cast<ValueCellDelegate *>(this);
     connect(
         editor, &ValueCellEditor::edited, self, [self, editor] { emit self->commitData(editor); });
+    // Enter: on to the next row's count, all of it selected, so that the next digits replace it;
+    // the last row's count is selected again.
+    connect(editor, &ValueCellEditor::enterPressed, self, [self, editor] {
+        const QPointer<ValueCellEditor> stays = editor;
+        emit self->closeEditor(editor, EditNextItem);
+        if (stays && stays->hasFocus())
+            stays->selectAll();
+    });
     return editor;
 }
 
 void ValueCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    if (editor != m_committing)
-        static_cast<ValueCellEditor *>(editor)->takeValue(index.data(Qt::EditRole).toString());
+    // A text that the editor shows already is its own commit coming back, which must leave the
+    // caret and the selection where the typing put them.
+    auto *edit = static_cast<ValueCellEditor *>(editor);
+    if (const QString value = index.data(Qt::EditRole).toString(); edit->text() != value)
+        edit->takeValue(value);
 }
 
 void ValueCellDelegate::setModelData(
     QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    m_committing = editor;
     model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
-    m_committing = nullptr;
 }

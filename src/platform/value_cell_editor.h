@@ -8,24 +8,25 @@
 
 class QKeyEvent;
 
-// The in-place editor of a value cell: a line edit that hands every character typed into it to a
-// filter before it acts on it. The keys that move between rows it leaves unhandled, so that they
-// travel on to the grid around it as Qt sends a key that a widget ignores to its parent.
+// The in-place editor of a value cell: a line edit that hands every character typed into it to the
+// grid's key handler before it acts on it. The keys that move between rows it leaves unhandled, so
+// that they travel on to the grid around it as Qt sends a key that a widget ignores to its parent.
 //
 // A paste follows the typing rule, however it comes (Ctrl+V, Shift+Insert, the middle button, a
-// drop, the context menu): it is taken when the filter keeps each of its characters as it is, and
+// drop, the context menu): it is taken when the handler keeps each of its characters as it is, and
 // otherwise refused whole, with the platform's beep.
 class ValueCellEditor : public QLineEdit
 {
     Q_OBJECT
 public:
-    // Told each typed character; setting it to the null character cancels it. Must not throw: it
-    // runs inside Qt's event delivery.
-    using CharacterFilter = std::function<void(QChar &key)>;
+    // Told each typed character, with the grid as the sender; setting it to the null character
+    // cancels it. Must not throw: it runs inside Qt's event delivery.
+    using KeyHandler = std::function<void(QObject *sender, QChar &key)>;
 
-    explicit ValueCellEditor(CharacterFilter filter, QWidget *parent = nullptr);
+    // The handler is the grid's own, read at each character, so that it may be set at any time.
+    ValueCellEditor(const KeyHandler *handler, QObject *sender, QWidget *parent = nullptr);
 
-    // From now on a plain line edit: no filter, and nothing reported.
+    // From now on a plain line edit: no handler, and nothing reported.
     void detach();
 
     // The cell's value as the program set it, not as typed: shown as if the editor had just come
@@ -63,26 +64,31 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void typeKey(QKeyEvent *event);
-    // Whether a paste of the text passes the filter unchanged.
+    // Whether a paste of the text passes the handler unchanged.
     bool mayPaste(const QString &text);
     void pasteChecked(const QString &text);
-    // The typed characters that the filter kept, in order.
+    // The typed characters that the handler kept, in order.
     QString filtered(const QString &typed);
 
-    CharacterFilter m_filter;
+    const KeyHandler *m_filter;
+    QObject *m_sender;
     QString m_original;
 };
 
-// Makes the value cells' editors, each with the filter given here (a plain line edit once the
-// filter is taken away). Every edit of an editor's text is committed at once, through
-// setModelData; the change it makes is not handed back to the editor that made it.
+// Makes the value cells' editors, each with the key handler given here (a plain line edit once the
+// handler is taken away). Every edit of an editor's text is committed at once, through
+// setModelData; the change it makes comes back to an editor that shows it already. Enter ends the
+// edit towards the next row (closeEditor with EditNextItem), the editor staying open.
 class ValueCellDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void setFilter(ValueCellEditor::CharacterFilter filter) { m_filter = std::move(filter); }
+    void setKeyHandler(const ValueCellEditor::KeyHandler *handler, QObject *sender)
+    {
+        m_filter = handler;
+        m_sender = sender;
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
@@ -93,7 +99,6 @@ public:
     bool eventFilter(QObject *, QEvent *) override { return false; }
 
 private:
-    ValueCellEditor::CharacterFilter m_filter;
-    // The editor whose text is being stored.
-    mutable const QWidget *m_committing = nullptr;
+    const ValueCellEditor::KeyHandler *m_filter = nullptr;
+    QObject *m_sender = nullptr;
 };

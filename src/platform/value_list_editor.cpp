@@ -29,10 +29,7 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     m_model = new ValueListModel(this);
     setModel(m_model);
     m_delegate = new ValueCellDelegate(this);
-    m_delegate->setFilter([this](QChar &key) {
-        if (m_onKeyPress)
-            m_onKeyPress(this, key);
-    });
+    m_delegate->setKeyHandler(&m_onKeyPress, this);
     setItemDelegate(m_delegate);
     // Connected after the view and its selection model, which adjust themselves to a change first.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
@@ -87,7 +84,7 @@ ValueListEditor::~ValueListEditor()
     // Qt tears the view down after this part of the object is gone: cut the editor, the delegate
     // and the model off from it first.
     closeCellEditor();
-    m_delegate->setFilter(nullptr);
+    m_delegate->setKeyHandler(nullptr, nullptr);
     m_model->disconnect(this);
     // Nothing follows the view's own changes from here on.
     m_listChanging = true;
@@ -107,14 +104,27 @@ void ValueListEditor::setTitleCaptions(const QStringList &captions)
 
 int ValueListEditor::insertRow(const QString &key, const QString &value)
 {
-    const int row = ownChange([&] { return m_model->insertEntry(key, value, currentRow()); });
+    // An entry whose key and value are both empty, current, takes the new one in place.
+    const int current = currentRow();
+    const int row = ownChange([&] {
+        if (!strings().isEmptyEntry(current))
+            return m_model->appendEntry(key, value);
+        m_model->setEntry(current, key, value);
+        return current;
+    });
     syncView();
     return row;
 }
 
 void ValueListEditor::deleteRow(int row)
 {
-    const int current = ownChange([&] { return m_model->removeEntry(row, currentRow()); });
+    // The current row stays where it is, or moves up when it was the last of several.
+    int current = currentRow();
+    if (strings().isEntry(row)) {
+        if (current == rowCount() - 1 && strings().entryCount() > 1)
+            --current;
+        ownChange([&] { m_model->removeEntry(row); });
+    }
     syncView(current);
 }
 
@@ -338,8 +348,14 @@ void ValueListEditor::listChanged()
 
 void ValueListEditor::moveBetween(int from, int to)
 {
-    const int row = ownChange([&] { return m_model->leaveRow(from, to); });
-    syncView(row);
+    // Leaving an entry whose key and value are both empty removes it; the rows after it move up.
+    to = m_model->rowOf(m_model->valueIndex(to));
+    if (to != from && strings().isEmptyEntry(from)) {
+        ownChange([&] { m_model->removeEntry(from); });
+        if (to > from)
+            --to;
+    }
+    syncView(to);
 }
 
 void ValueListEditor::syncView(int row)
@@ -390,7 +406,6 @@ void ValueListEditor::openCellEditor(const QModelIndex &index)
                 closeCellEditor();
         });
         connect(m_editor, &ValueCellEditor::leaving, this, &ValueListEditor::leaveGrid);
-        connect(m_editor, &ValueCellEditor::enterPressed, this, &ValueListEditor::enterNextRow);
         m_editor->setFocus(Qt::OtherFocusReason);
     }
     --m_internalFocus;
@@ -433,15 +448,6 @@ void ValueListEditor::leaveGrid(bool forward)
     syncEditor();
 }
 
-void ValueListEditor::enterNextRow()
-{
-    const int row = m_model->rowOf(moveCursor(MoveDown, Qt::NoModifier));
-    if (row != currentRow())
-        moveToRow(row);
-    else if (m_editor)
-        m_editor->selectAll();
-}
-
 bool ValueListEditor::rowKey(QKeyEvent *event)
 {
     if (!ValueCellEditor::isRowKey(event))
@@ -465,7 +471,9 @@ QModelIndex ValueListEditor::moveCursor(CursorAction action, Qt::KeyboardModifie
     int row = current;
     if (action == MoveUp)
         row = ctrl ? 1 : current - 1;
-    else if (action == MoveDown) // the list stops at its last row: the keyboard adds none
+    // MoveNext is where Enter goes (the delegate's closeEditor); the list stops at its last row:
+    // the keyboard adds none.
+    else if (action == MoveDown || action == MoveNext)
         row = ctrl ? rowCount() - 1 : current + 1;
     // A page is the rows that fit in the viewport.
     const int page = qMax(1, viewport()->height() / verticalHeader()->defaultSectionSize());

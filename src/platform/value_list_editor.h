@@ -50,7 +50,7 @@ public:
     // Raised for every character typed into the grid or its cell editor, before either acts on it.
     // Setting the character to the null character cancels it. The handler must not throw: it runs
     // inside Qt's event delivery.
-    using KeyPressHandler = std::function<void(QObject *sender, QChar &key)>;
+    using KeyPressHandler = ValueCellEditor::KeyHandler;
     void setOnKeyPress(KeyPressHandler handler) { m_onKeyPress = std::move(handler); }
 
 protected:
@@ -90,9 +90,6 @@ private:
     void closeCellEditor();
     bool focusInGrid() const;
     void leaveGrid(bool forward);
-    // Enter: on to the next row's count, all of it selected, so that the next digits replace it;
-    // the last row's count is selected again.
-    void enterNextRow();
 
     // The row whose count cell is at the viewport's point, or -1.
     int countRowAt(const QPoint &point) const;

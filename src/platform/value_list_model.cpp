@@ -33,13 +33,8 @@ void ValueListModel::resetRows(const std::function<void(ValueList &)> &change)
     endResetModel();
 }
 
-int ValueListModel::insertEntry(const QString &key, const QString &value, int current)
+int ValueListModel::appendEntry(const QString &key, const QString &value)
 {
-    if (m_list.isEmptyEntry(current)) {
-        m_list.setEntry(current, key, value);
-        rowChanged(current);
-        return current;
-    }
     // The blank row of an empty list becomes the entry.
     if (m_list.entryCount() == 0) {
         m_list.insertRow(key, value);
@@ -53,25 +48,27 @@ int ValueListModel::insertEntry(const QString &key, const QString &value, int cu
     return row;
 }
 
-int ValueListModel::removeEntry(int row, int current)
+void ValueListModel::setEntry(int row, const QString &key, const QString &value)
 {
     if (!m_list.isEntry(row))
-        return clampRow(current);
-    if (current == m_list.rowCount() - 1 && m_list.entryCount() > 1)
-        --current;
-    dropRow(row);
-    return clampRow(current);
+        return;
+    m_list.setEntry(row, key, value);
+    rowChanged(row);
 }
 
-int ValueListModel::leaveRow(int current, int next)
+void ValueListModel::removeEntry(int row)
 {
-    next = clampRow(next);
-    if (next != current && m_list.isEmptyEntry(current)) {
-        dropRow(current);
-        if (next > current)
-            --next;
+    if (!m_list.isEntry(row))
+        return;
+    // The only entry leaves the blank row in its place.
+    if (m_list.entryCount() == 1) {
+        m_list.deleteRow(row);
+        rowChanged(1);
+        return;
     }
-    return clampRow(next);
+    beginRemoveRows(QModelIndex(), row - 1, row - 1);
+    m_list.deleteRow(row);
+    endRemoveRows();
 }
 
 int ValueListModel::rowCount(const QModelIndex &parent) const
@@ -137,19 +134,6 @@ Qt::ItemFlags ValueListModel::flags(const QModelIndex &index) const
 int ValueListModel::clampRow(int row) const
 {
     return qBound(1, row, m_list.rowCount() - 1);
-}
-
-void ValueListModel::dropRow(int row)
-{
-    // The only entry leaves the blank row in its place.
-    if (m_list.entryCount() == 1) {
-        m_list.deleteRow(row);
-        rowChanged(1);
-        return;
-    }
-    beginRemoveRows(QModelIndex(), row - 1, row - 1);
-    m_list.deleteRow(row);
-    endRemoveRows();
 }
 
 void ValueListModel::rowChanged(int row)

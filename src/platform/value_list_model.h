@@ -12,7 +12,7 @@
 // 0..n-1, so the blank row of an empty list is model row 0; column 0 is the key, column 1 the
 // value. The title row is the horizontal header, with the captions set here.
 //
-// The current row is the view's; the changes that depend on it are told it and say where it goes.
+// The current row is the view's: it decides where that goes when rows come and go.
 class ValueListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -33,15 +33,13 @@ public:
     // Rewrites the list as a whole, announced as one reset: the load of a file.
     void resetRows(const std::function<void(ValueList &)> &change);
 
-    // Fills the current row when it is an entry whose key and value are both empty; otherwise adds
-    // the entry after the last one. Returns the entry's row; the current row stays.
-    int insertEntry(const QString &key, const QString &value, int current);
-    // Removes the entry in the row; returns the current row afterwards, which moves up when it was
-    // the last of several.
-    int removeEntry(int row, int current);
-    // Leaving an entry whose key and value are both empty removes it, as the grid does; returns
-    // the row that was asked for, counted after that.
-    int leaveRow(int current, int next);
+    // Adds the entry after the last one, or in place of the blank row of an empty list; returns
+    // its row.
+    int appendEntry(const QString &key, const QString &value);
+    // Puts key and value into the entry in place.
+    void setEntry(int row, const QString &key, const QString &value);
+    // Removes the entry in the row; the only one leaves the blank row in its place.
+    void removeEntry(int row);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -55,7 +53,6 @@ public:
 
 private:
     int clampRow(int row) const;
-    void dropRow(int row);
     void rowChanged(int row);
 
     ValueList m_list;
