@@ -468,9 +468,13 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
     // The user may free a file that another program holds and try again, rather than lose what
     // this session changed in the list. The box names the last thing the save had to say.
     for (;;) {
-        const QStringList messages = fileMessages(save());
-        if (messages.isEmpty())
+        const FileOutcome saved = save();
+        const QStringList messages = fileMessages(saved);
+        // A save that succeeded after putting a torn file right has news, not a failure.
+        if (saved.result == FileResult::Done || messages.isEmpty()) {
+            tell(saved);
             return;
+        }
         const QString &failure = messages.constLast();
         const QString detail = QStringLiteral("Список номиналов не сохранён в файл %1. Если файл "
                                               "открыт в другой программе, закройте его там и "
