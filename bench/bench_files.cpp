@@ -11,7 +11,6 @@
 #include "bench_support.h"
 #include "cp1251.h"
 #include "denomination_files.h"
-#include "message.h"
 #include "value_list.h"
 
 #include <QDir>
@@ -34,6 +33,15 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// A figure of an operation that failed measures nothing.
+void checkDone(const FileOutcome &outcome)
+{
+    if (outcome.result != FileResult::Done || outcome.repaired) {
+        std::fprintf(stderr, "bench_files: an operation failed\n");
+        std::exit(1);
+    }
+}
 
 double secondsSince(Clock::time_point start)
 {
@@ -89,14 +97,16 @@ Figures measure(int lines)
     for (int run = 0; run < runs; ++run) {
         list.clear();
         const auto start = Clock::now();
-        LoadDenominationFile(0, list);
+        const FileOutcome loaded = LoadDenominationFile(0, list);
         loads.push_back(secondsSince(start));
+        checkDone(loaded);
         awks.push_back(bench::mawkDedupeSeconds("rus.dms"));
     }
     for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
-        SaveDenominationFile(1, all);
+        const FileOutcome saved = SaveDenominationFile(1, all);
         saves.push_back(secondsSince(start));
+        checkDone(saved);
     }
     return {lines, median(loads), median(saves), median(awks)};
 }
@@ -192,14 +202,15 @@ SaveFigures measureSaves(int lines)
     std::ofstream("ue.dms", std::ios::binary) << bytes;
     ValueList list;
     KnownDenominations known;
-    LoadDenominationFile(1, list, &known);
+    checkDone(LoadDenominationFile(1, list, &known));
     std::vector<double> saves;
     std::vector<double> previous;
     // In turns, so that both meet the same state of the machine.
     for (int run = 0; run < 7; ++run) {
         auto start = Clock::now();
-        SaveDenominationFile(1, list, &known);
+        const FileOutcome saved = SaveDenominationFile(1, list, &known);
         saves.push_back(secondsSince(start));
+        checkDone(saved);
         start = Clock::now();
         if (!previousSave("ue.dms", list)) {
             std::fprintf(stderr, "bench_files: the previous save failed\n");
@@ -225,8 +236,6 @@ int main()
         std::fprintf(stderr, "bench_files: no temporary directory\n");
         return 1;
     }
-    int messages = 0;
-    setMessageHandler([&messages](const QString &) { ++messages; });
 
     std::vector<Figures> figures;
     for (int lines : {10000, 100000, 1000000})
@@ -234,10 +243,6 @@ int main()
     std::vector<SaveFigures> saves;
     for (int lines : {100000, 1000000})
         saves.push_back(measureSaves(lines));
-    if (messages != 0) {
-        std::fprintf(stderr, "bench_files: an operation failed\n");
-        return 1;
-    }
 
     std::printf("%9s %11s %12s %12s\n", "lines", "load / mawk", "load growth", "save growth");
     for (size_t i = 0; i < figures.size(); ++i) {

@@ -181,9 +181,9 @@ double loadListOnce()
     setMessageHandler([](const QString &) { std::exit(1); });
     const long long start = now();
     ValueList list;
-    LoadDenominationFile(0, list);
+    const FileOutcome loaded = LoadDenominationFile(0, list);
     const long long end = now();
-    if (list.entryCount() == 0)
+    if (loaded.result != FileResult::Done || loaded.repaired || list.entryCount() == 0)
         std::exit(1);
     return double(end - start);
 }

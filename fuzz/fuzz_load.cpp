@@ -34,7 +34,6 @@ namespace {
 char g_directory[] = "/dev/shm/tallivo-fuzz-load-XXXXXX";
 char g_fallback[] = "/tmp/tallivo-fuzz-load-XXXXXX";
 const char *g_used = nullptr;
-QStringList g_messages;
 
 void removeDirectory()
 {
@@ -73,9 +72,19 @@ QStringList rowsOf(const ValueList &list)
     return rows;
 }
 
+// A save may fail to write (a denomination outside the code page), and in no other way.
+void saveExpectingAtMostAWriteFailure(const ValueList &list)
+{
+    const FileOutcome saved = SaveDenominationFile(0, list);
+    if (saved.repaired
+        || (saved.result != FileResult::Done && saved.result != FileResult::CannotWrite))
+        fail("a save failed other than in its write");
+}
+
 void load(ValueList &list)
 {
-    if (LoadDenominationFile(0, list) != LoadResult::Loaded)
+    const FileOutcome loaded = LoadDenominationFile(0, list);
+    if (loaded.result != FileResult::Done || loaded.repaired)
         fail("a regular file did not load");
 }
 } // namespace
@@ -89,12 +98,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (!g_used || ::chdir(g_used) != 0)
         fail("no working directory");
     std::atexit(removeDirectory);
+    // The operations return what happened: nothing below the window shows a message.
     setMessageHandler([](const QString &text) {
-        if (text != QStringLiteral("Файл не удается записать")) {
-            std::fprintf(stderr, "fuzz_load: message shown: %s\n", text.toUtf8().constData());
-            std::abort();
-        }
-        g_messages << text;
+        std::fprintf(stderr, "fuzz_load: message shown: %s\n", text.toUtf8().constData());
+        std::abort();
     });
     return 0;
 }
@@ -105,20 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ValueList first;
     load(first);
 
-    g_messages.clear();
-    SaveDenominationFile(0, first);
+    const FileOutcome saved = SaveDenominationFile(0, first);
     const QByteArray firstSave = readAll();
     bool fits = true;
     for (int row = 1; row < first.rowCount(); ++row)
         fits = fits && fitsAnsi(first.key(row));
     if (!fits) {
-        if (g_messages.size() != 1)
+        if (saved.result != FileResult::CannotWrite || saved.repaired)
             fail("a denomination outside the code page was saved without a word");
         if (firstSave != QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)))
             fail("a refused save changed the file");
         return 0;
     }
-    if (!g_messages.isEmpty())
+    if (saved.result != FileResult::Done || saved.repaired)
         fail("a save of what the code page holds failed");
     QByteArray expectedSave;
     ValueList expected;
@@ -144,13 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (rowsOf(second) != rowsOf(expected))
         fail("the saved file loads as another list");
 
-    SaveDenominationFile(0, second);
+    saveExpectingAtMostAWriteFailure(second);
     const QByteArray secondSave = readAll();
     ValueList third;
     load(third);
     if (rowsOf(third) != rowsOf(second))
         fail("a settled list changed on a save and load");
-    SaveDenominationFile(0, third);
+    saveExpectingAtMostAWriteFailure(third);
     if (readAll() != secondSave)
         fail("a settled list saved as other bytes");
     return 0;

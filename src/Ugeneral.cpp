@@ -3,6 +3,7 @@
 #include "Uabout.h"
 #include "contrast.h"
 #include "count_sheet.h"
+#include "file_messages.h"
 #include "form.h"
 #include "input_box.h"
 #include "message.h"
@@ -89,6 +90,13 @@ public:
 private:
     FileLock::WaitHandler m_previous;
 };
+
+// Each message of what a file operation did, one box after another.
+void tell(const FileOutcome &outcome)
+{
+    for (const QString &message : fileMessages(outcome))
+        showMessage(message);
+}
 
 // The word's distance from the box's right edge, and from the figure.
 constexpr int kMarkerInset = 4;
@@ -281,9 +289,8 @@ void TGeneralForm::addButtonShortcut(QToolButton *button, const QList<QKeySequen
 
 CountSheet TGeneralForm::countSheet() const
 {
-    const int currency = m_ui->Money->itemIndex();
-    const QStringList names = m_ui->Money->items();
-    const QString name = currency >= 0 && currency < names.size() ? names.at(currency) : QString();
+    const Currency *currency = currencyAt(m_ui->Money->itemIndex());
+    const QString name = currency ? QString::fromUtf8(currency->name) : QString();
     const QLocale locale = QLocale::system();
     return buildCountSheet(m_ui->ListMoney->strings(), name,
         locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat), decimalSeparator());
@@ -365,15 +372,18 @@ void TGeneralForm::MoneyClick(QObject *)
     // Also when neither list has a row to change: the total was of the other currency.
     outdateTotal();
     ValueListEditor *grid = m_ui->ListMoney;
-    // Empty on screen first: the load may stop at a message box, over the grid.
+    // Empty on screen first: a load that stops at the repair may take a while.
     grid->resetRows([](ValueList &list) { list.clear(); });
     grid->setTitleCaptions({QStringLiteral("Номинал"), QStringLiteral("Кол-во,шт")});
     const int currency = m_ui->Money->itemIndex();
     m_known.clear();
-    m_lastLoad = LoadResult::NoCurrency;
-    if (currency == 0 || currency == 1) {
+    m_lastLoad = FileResult::NoCurrency;
+    if (currencyAt(currency)) {
+        FileOutcome loaded;
         grid->resetRows(
-            [&](ValueList &list) { m_lastLoad = LoadDenominationFile(currency, list, &m_known); });
+            [&](ValueList &list) { loaded = LoadDenominationFile(currency, list, &m_known); });
+        m_lastLoad = loaded.result;
+        tell(loaded);
     }
 }
 
@@ -410,9 +420,13 @@ void TGeneralForm::AddClick(QObject *)
         return;
     m_ui->ListMoney->insertRow(*text, QStringLiteral("0"));
     const int currency = m_ui->Money->itemIndex();
-    if (currency == 0 || currency == 1) {
-        const BusyWhileListHeld busy;
-        AppendDenomination(currency, *text, &m_known);
+    if (currencyAt(currency)) {
+        FileOutcome added;
+        {
+            const BusyWhileListHeld busy;
+            added = AppendDenomination(currency, *text, &m_known);
+        }
+        tell(added);
     }
 }
 
@@ -436,29 +450,32 @@ void TGeneralForm::AboutClick(QObject *)
 void TGeneralForm::FormClose(QObject *, CloseAction &)
 {
     const int currency = m_ui->Money->itemIndex();
-    if (currency != 0 && currency != 1)
+    if (!currencyAt(currency))
         return;
     // The list is not the file's content when the file could not be read, or when the window
     // closes before it was ever shown and loaded: writing it would throw the denominations away.
-    if (m_lastLoad == LoadResult::Unreadable || m_lastLoad == LoadResult::NotLoaded)
+    if (!m_lastLoad || *m_lastLoad == FileResult::Unreadable || *m_lastLoad == FileResult::CutShort)
         return;
-    const BusyWhileListHeld busy;
+    const auto save = [this, currency] {
+        const BusyWhileListHeld busy;
+        return SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
+    };
+    // Closed on a signal or by the session, the messages are told and the window goes.
     if (!closeAskedByUser()) {
-        SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
+        tell(save());
         return;
     }
     // The user may free a file that another program holds and try again, rather than lose what
-    // this session changed in the list.
+    // this session changed in the list. The box names the last thing the save had to say.
     for (;;) {
-        QString failure;
-        {
-            MessageHandler report
-                = setMessageHandler([&failure](const QString &text) { failure = text; });
-            const auto restore = qScopeGuard([&] { setMessageHandler(std::move(report)); });
-            SaveDenominationFile(currency, m_ui->ListMoney->strings(), &m_known);
-        }
-        if (failure.isEmpty())
+        const FileOutcome saved = save();
+        const QStringList messages = fileMessages(saved);
+        // A save that succeeded after putting a torn file right has news, not a failure.
+        if (saved.result == FileResult::Done || messages.isEmpty()) {
+            tell(saved);
             return;
+        }
+        const QString &failure = messages.constLast();
         const QString detail = QStringLiteral("Список номиналов не сохранён в файл %1. Если файл "
                                               "открыт в другой программе, закройте его там и "
                                               "нажмите «Повторить».")

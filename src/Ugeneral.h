@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -64,8 +65,8 @@ private:
     QAction *m_copySheet = nullptr;
     QAction *m_printSheet = nullptr;
     QMenu *m_sheetMenu = nullptr;
-    // How the last load of the selected currency's file went.
-    LoadResult m_lastLoad = LoadResult::NotLoaded;
+    // How the last load of the selected currency's file went; nothing before the first.
+    std::optional<FileResult> m_lastLoad;
     // What the selected currency's file held at its load and what was added to it since.
     KnownDenominations m_known;
     bool m_shown = false;

@@ -1,10 +1,10 @@
 #include "denomination_files.h"
 
 #include "cp1251.h"
+#include "currencies.h"
 #include "key_index.h"
-#include "message.h"
+#include "list_format.h"
 #include "text_file.h"
-#include "user_locale.h"
 #include "value_list.h"
 
 #include <QDir>
@@ -21,61 +21,15 @@
 namespace {
 const char *fileNameOf(int currencyIndex)
 {
-    switch (currencyIndex) {
-    case 0:
-        return "rus.dms";
-    case 1:
-        return "ue.dms";
-    default:
-        return nullptr;
-    }
+    const Currency *currency = currencyAt(currencyIndex);
+    return currency ? currency->fileName : nullptr;
 }
 
-QString cannotOpen()
-{
-    return QStringLiteral("Файл не удается открыть");
-}
-
-QString cannotCreate()
-{
-    return QStringLiteral("Файл не удается создать");
-}
-
-QString cannotWrite()
-{
-    return QStringLiteral("Файл не удается записать");
-}
-
-QString listBusy()
-{
-    return QStringLiteral("Файл списка занят другим окном Таливо или другой программой");
-}
-
-// Whether a save or an addition may go where the name leads now: false, and said so, when not.
+// Whether a save or an addition may go where the name leads now.
 bool mayWrite(const QString &path, const KnownDenominations *known)
 {
     const NameTarget now = lookAtName(path);
-    if (now.kind == NameTarget::Kind::ForeignLink || (known && !known->mayWriteTo(now))) {
-        showMessage(cannotOpen());
-        return false;
-    }
-    return true;
-}
-
-QString repairedAfterKill()
-{
-    return QStringLiteral("Файл восстановлен после прерванной записи");
-}
-
-// Pieces are read into an 80-byte line buffer that keeps one byte for its terminating zero.
-constexpr qsizetype kPieceBytes = 79;
-
-// What a piece of the file names, as the list sees it: the text before its first "=", letter case
-// ignored.
-QString keyOf(const QString &text)
-{
-    const qsizetype equals = text.indexOf(QLatin1Char('='));
-    return caseFoldKey(equals < 0 ? text : text.left(equals));
+    return now.kind != NameTarget::Kind::ForeignLink && (!known || known->mayWriteTo(now));
 }
 
 // The denominations that bytes give when read back from the file.
@@ -129,16 +83,16 @@ QString openPathOf(int currencyIndex)
     return QLatin1String(fileNameOf(currencyIndex));
 }
 
-// Puts right what a save killed half way through left behind, and says so when it had torn the
-// file. Only with the file's lock held: a save under way keeps its copy too. False when the file
-// is torn and stays so.
-bool repairInterruptedSave(const QString &path, const FileLock &lock)
+// Puts right what a save killed half way through left behind, and marks the outcome repaired when
+// it had torn the file. Only with the file's lock held: a save under way keeps its copy too. False
+// when the file is torn and stays so.
+bool repairInterruptedSave(const QString &path, const FileLock &lock, FileOutcome &outcome)
 {
     if (!lock.held())
         return true;
     switch (finishInterruptedReplace(path)) {
     case InterruptedReplace::Repaired:
-        showMessage(repairedAfterKill());
+        outcome.repaired = true;
         return true;
     case InterruptedReplace::Failed:
         return false;
@@ -149,28 +103,29 @@ bool repairInterruptedSave(const QString &path, const FileLock &lock)
     return true;
 }
 
-// Opens the file for a load, putting right first what a killed save left behind. The result of
-// the load when it cannot be opened, which has been told already; nothing when it is open.
-std::optional<LoadResult> openForLoad(const QString &path, TextReader &reader)
+// Opens the file for a load, putting right first what a killed save left behind. Done when it is
+// open.
+FileOutcome openForLoad(const QString &path, TextReader &reader)
 {
+    FileOutcome outcome;
     if (!path.isEmpty() && interruptedReplaceBeside(path)) {
         const FileLock lock(path);
-        if (!repairInterruptedSave(path, lock)) {
-            showMessage(cannotOpen());
-            return LoadResult::Unreadable;
+        if (!repairInterruptedSave(path, lock, outcome)) {
+            outcome.result = FileResult::Unreadable;
+            return outcome;
         }
     }
     switch (reader.open(path)) {
     case TextReader::OpenResult::Opened:
-        return std::nullopt;
+        return outcome;
     case TextReader::OpenResult::Missing:
-        showMessage(cannotOpen());
-        return LoadResult::Missing;
+        outcome.result = FileResult::Missing;
+        return outcome;
     case TextReader::OpenResult::Refused:
         break;
     }
-    showMessage(cannotOpen());
-    return LoadResult::Unreadable;
+    outcome.result = FileResult::Unreadable;
+    return outcome;
 }
 
 // Most of a long file's work is looking its lines up in the list, each two fetches from memory
@@ -188,7 +143,7 @@ public:
             Piece &piece = m_pieces[m_count];
             if (!reader.readPiece(piece.bytes, kPieceBytes, piece.size))
                 break;
-            piece.split = std::memchr(piece.bytes, '=', size_t(piece.size)) != nullptr;
+            piece.split = std::memchr(piece.bytes, kSplit, size_t(piece.size)) != nullptr;
             if (!piece.split) {
                 caseFoldAnsi(piece.bytes, piece.size, piece.folded);
                 piece.hash = KeyIndex::hash(piece.key());
@@ -245,7 +200,7 @@ void loadText(TextReader &reader, ValueList &list, std::vector<QString> *decoded
     for (QString piece; reader.readPiece(piece, kPieceBytes);) {
         const int entries = list.entryCount();
         index.setValueOf(piece, zero);
-        if (decoded && (list.entryCount() != entries || piece.contains(QLatin1Char('='))))
+        if (decoded && (list.entryCount() != entries || piece.contains(QLatin1Char(kSplit))))
             decoded->push_back(piece);
     }
 }
@@ -301,22 +256,22 @@ QString DenominationFilePath(int currencyIndex)
     return directory + QLatin1Char('/') + QLatin1String(name);
 }
 
-LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenominations *known)
+FileOutcome LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenominations *known)
 {
     if (!fileNameOf(currencyIndex))
-        return LoadResult::NoCurrency;
+        return {FileResult::NoCurrency, false};
     const QString path = openPathOf(currencyIndex);
     const NameTarget name = lookAtName(path);
     TextReader reader;
-    const std::optional<LoadResult> failed = openForLoad(path, reader);
-    if (known && (!failed || *failed == LoadResult::Missing)) {
+    FileOutcome outcome = openForLoad(path, reader);
+    if (known && (outcome.result == FileResult::Done || outcome.result == FileResult::Missing)) {
         known->m_loadRecorded = true;
         known->m_loadedThroughLink = name.throughLink;
         known->m_loadedTarget = name.target;
         known->m_loadedId = reader.fileId();
     }
-    if (failed)
-        return *failed;
+    if (outcome.result != FileResult::Done)
+        return outcome;
 
     std::vector<QString> *decoded = known ? &known->m_loaded : nullptr;
     if (reader.encoding() == TextReader::Encoding::Ansi) {
@@ -330,7 +285,9 @@ LoadResult LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomin
     if (known)
         known->m_loadedDigest = reader.digest();
     // What was read stays, but a file cut short by a read error must not be written back as whole.
-    return reader.failed() ? LoadResult::Unreadable : LoadResult::Loaded;
+    if (reader.failed())
+        outcome.result = FileResult::CutShort;
+    return outcome;
 }
 
 namespace {
@@ -366,10 +323,13 @@ QByteArray markedLine(const QString &text, TextReader::Encoding encoding, const 
 }
 } // namespace
 
-void AppendDenomination(int currencyIndex, const QString &text, KnownDenominations *known)
+FileOutcome AppendDenomination(int currencyIndex, const QString &text, KnownDenominations *known)
 {
-    if (!fileNameOf(currencyIndex))
-        return;
+    FileOutcome outcome;
+    if (!fileNameOf(currencyIndex)) {
+        outcome.result = FileResult::NoCurrency;
+        return outcome;
+    }
     if (known) {
         // Known also when the file refuses it: the row stays on screen all the same.
         for (const QString &piece : piecesOf(toAnsi(text)))
@@ -379,20 +339,22 @@ void AppendDenomination(int currencyIndex, const QString &text, KnownDenominatio
     const QString path = openPathOf(currencyIndex);
     const FileLock lock(path);
     if (lock.busy()) {
-        showMessage(listBusy());
-        return;
+        outcome.result = FileResult::Busy;
+        return outcome;
     }
-    if (!mayWrite(path, known))
-        return;
-    if (!repairInterruptedSave(path, lock)) {
-        showMessage(cannotWrite());
-        return;
+    if (!mayWrite(path, known)) {
+        outcome.result = FileResult::Refused;
+        return outcome;
+    }
+    if (!repairInterruptedSave(path, lock, outcome)) {
+        outcome.result = FileResult::CannotWrite;
+        return outcome;
     }
     const TextReader::Encoding encoding = encodingOf(path);
     TextWriter writer;
     if (!writer.open(path, TextWriter::Mode::Append)) {
-        showMessage(cannotOpen());
-        return;
+        outcome.result = FileResult::CannotOpen;
+        return outcome;
     }
     if (encoding != TextReader::Encoding::Ansi) {
         writer.writeBytes(markedLine(text, encoding, writer.tail()));
@@ -405,7 +367,8 @@ void AppendDenomination(int currencyIndex, const QString &text, KnownDenominatio
         writer.write(bytes);
     }
     if (!writer.finish())
-        showMessage(cannotWrite());
+        outcome.result = FileResult::CannotWrite;
+    return outcome;
 }
 
 namespace {
@@ -435,8 +398,7 @@ FileNow fileNow(const QString &path, const KnownDenominations &known,
     }
     FileNow now;
     for (QString text; reader.readPiece(text, kPieceBytes);) {
-        text.truncate(
-            text.indexOf(QLatin1Char('=')) < 0 ? text.size() : text.indexOf(QLatin1Char('=')));
+        text = denominationOf(text);
         // An empty denomination is never written.
         if (text.isEmpty())
             continue;
@@ -461,28 +423,34 @@ bool deletedElsewhere(const QString &key, const FileNow &now, const KnownDenomin
 }
 } // namespace
 
-void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownDenominations *known)
+FileOutcome SaveDenominationFile(
+    int currencyIndex, const ValueList &list, const KnownDenominations *known)
 {
-    if (!fileNameOf(currencyIndex))
-        return;
+    FileOutcome outcome;
+    if (!fileNameOf(currencyIndex)) {
+        outcome.result = FileResult::NoCurrency;
+        return outcome;
+    }
     const QString path = openPathOf(currencyIndex);
     // Held until the new file is in place, so that no addition lands in between; never skipped.
     const FileLock lock(path);
     if (lock.busy()) {
-        showMessage(listBusy());
-        return;
+        outcome.result = FileResult::Busy;
+        return outcome;
     }
-    if (!mayWrite(path, known))
-        return;
-    if (!repairInterruptedSave(path, lock)) {
-        showMessage(cannotWrite());
-        return;
+    if (!mayWrite(path, known)) {
+        outcome.result = FileResult::Refused;
+        return outcome;
+    }
+    if (!repairInterruptedSave(path, lock, outcome)) {
+        outcome.result = FileResult::CannotWrite;
+        return outcome;
     }
     const FileNow now = known ? fileNow(path, *known, known->m_loadedDigest) : FileNow();
     TextWriter writer;
     if (!writer.open(path, TextWriter::Mode::Replace)) {
-        showMessage(cannotCreate());
-        return;
+        outcome.result = FileResult::CannotCreate;
+        return outcome;
     }
     // An unfinished writer leaves the file as it was.
     QByteArray line;
@@ -492,8 +460,8 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownD
         if (known && now.read && deletedElsewhere(key, now, *known))
             continue;
         if (!appendSavedLine(line, key)) {
-            showMessage(cannotWrite());
-            return;
+            outcome.result = FileResult::CannotWrite;
+            return outcome;
         }
         // An entry whose denomination writes as nothing would come back as a phantom empty one.
         if (line.size() > 1)
@@ -502,11 +470,12 @@ void SaveDenominationFile(int currencyIndex, const ValueList &list, const KnownD
     for (const QString &text : now.newcomers) {
         line.clear();
         if (!appendSavedLine(line, text)) {
-            showMessage(cannotWrite());
-            return;
+            outcome.result = FileResult::CannotWrite;
+            return outcome;
         }
         writer.write(line);
     }
     if (!writer.finish())
-        showMessage(cannotWrite());
+        outcome.result = FileResult::CannotWrite;
+    return outcome;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "currencies.h"
 #include "text_file.h"
 
 #include <QSet>
@@ -10,17 +11,29 @@
 
 class ValueList;
 
-// The denomination file of each currency: "rus.dms" for index 0, "ue.dms" for index 1, in the
+// The denomination file of each currency of kCurrencies (by its index there), in the
 // current directory, one Windows-1251 line per denomination (or a text with a byte-order mark,
-// as an editor saved it). Failures are reported to the user in
-// the message box, inside the operation; for any other index nothing happens.
+// as an editor saved it). Each operation returns what happened and tells the user nothing: the
+// window does; for any other index nothing happens.
 
-enum class LoadResult {
-    Loaded, // the file was read (it may have been empty)
-    Missing, // there is no such file
-    Unreadable, // the file exists but could not be read
+enum class FileResult {
+    Done, // loaded (the file may have been empty), added or saved
+    Missing, // a load found no such file
+    Unreadable, // a load could not open the file, or could not put a torn one right first
+    CutShort, // a read error ended a load: what was read stays, but is not the whole file
+    Refused, // the name leads where this window may not write (a link it may not follow)
+    CannotOpen, // an addition could not open the file
+    CannotCreate, // a save could not make the new file
+    CannotWrite, // a write failed, a torn file stayed torn, or the code page lacks a character
+    Busy, // another window or program held the list for the whole wait
     NoCurrency, // the index names no currency
-    NotLoaded, // nothing was asked to load yet
+};
+
+struct FileOutcome
+{
+    FileResult result = FileResult::Done;
+    // Before it, the file that a killed save had torn was put right from its copy.
+    bool repaired = false;
 };
 
 // What a window knows of one currency's file: the denominations it found there when it loaded it
@@ -43,9 +56,9 @@ public:
     bool mayWriteTo(const NameTarget &now) const;
 
 private:
-    friend LoadResult LoadDenominationFile(int, ValueList &, KnownDenominations *);
-    friend void AppendDenomination(int, const QString &, KnownDenominations *);
-    friend void SaveDenominationFile(int, const ValueList &, const KnownDenominations *);
+    friend FileOutcome LoadDenominationFile(int, ValueList &, KnownDenominations *);
+    friend FileOutcome AppendDenomination(int, const QString &, KnownDenominations *);
+    friend FileOutcome SaveDenominationFile(int, const ValueList &, const KnownDenominations *);
 
     // Of a folded key.
     bool loadedKey(const QString &key) const;
@@ -69,15 +82,15 @@ private:
 QString DenominationFilePath(int currencyIndex);
 // Adds the file's denominations to the list, each with the count "0"; known, when given, learns
 // them.
-LoadResult LoadDenominationFile(
+FileOutcome LoadDenominationFile(
     int currencyIndex, ValueList &list, KnownDenominations *known = nullptr);
 // known, when given, learns the text as what this window added.
-void AppendDenomination(
+FileOutcome AppendDenomination(
     int currencyIndex, const QString &text, KnownDenominations *known = nullptr);
 // Replaces the file with the list's denominations, in Windows-1251 whatever the file was read as,
 // atomically where it can. With known, the denominations that are in the file now but were
 // neither loaded nor added follow the list, in the file's order, and a loaded one that the file no
 // longer holds is left out unless this window added it; without it the file holds the list alone.
 // A denomination that Windows-1251 cannot hold leaves the file as it was.
-void SaveDenominationFile(
+FileOutcome SaveDenominationFile(
     int currencyIndex, const ValueList &list, const KnownDenominations *known = nullptr);

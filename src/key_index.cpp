@@ -1,6 +1,6 @@
 #include "key_index.h"
 
-#include "user_locale.h"
+#include "list_format.h"
 #include "value_list.h"
 
 #include <QHashFunctions>
@@ -37,7 +37,7 @@ void KeyIndex::prefetchKeyText(quint32 hash) const
 void KeyIndex::setValueOf(const QString &key, const QString &value)
 {
     // No key holds "=", so such a text never matches.
-    if (key.contains(QLatin1Char('='))) {
+    if (key.contains(QLatin1Char(kSplit))) {
         indexUnlessHeld(m_list.insertRow(key, value));
         return;
     }

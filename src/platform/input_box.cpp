@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "form.h"
+#include "list_format.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ public:
         if (!fitsAnsi(input))
             return QStringLiteral("Такой знак нельзя сохранить в файле списка");
         // The list and the file's next load would end the denomination there.
-        if (input.contains(QLatin1Char('=')))
+        if (input.contains(QLatin1Char(kSplit)))
             return QStringLiteral("Знак «=» не может быть частью номинала");
         if (input.size() > InputBox::maxLength)
             return tooLong();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "list_format.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -20,9 +22,8 @@ class InputBox : public QDialog
 {
     Q_OBJECT
 public:
-    // One byte a character in the file. A load reads a line in pieces of at most 79 bytes with
-    // its line end, so a line of 79 bytes comes back followed by an empty denomination.
-    static constexpr int maxLength = 78;
+    // One byte a character in the file: the longest line that a load gives back whole.
+    static constexpr int maxLength = int(kLongestName);
 
     InputBox(const QString &caption, const QString &prompt, const QString &defaultText,
         QWidget *parent = nullptr);

@@ -1,5 +1,8 @@
 #pragma once
 
+// The key's fold moved to the list's format; the list's own code still finds it here.
+#include "list_format.h"
+
 #include <QChar>
 #include <QString>
 
@@ -10,11 +13,3 @@
 QChar decimalSeparator();
 void setDecimalSeparator(QChar separator);
 void readDecimalSeparator();
-
-// The case-insensitive comparison used for denominations: equal texts have equal keys.
-QString caseFoldKey(const QString &text);
-// caseFoldKey(fromAnsi(data, size)) into out, size characters, making neither string: a long load
-// looks every line up before it knows whether it keeps it.
-void caseFoldAnsi(const char *data, qsizetype size, char16_t *out);
-// Whether caseFoldKey(text) is folded, a key that caseFoldKey made, without making the key.
-bool hasCaseFoldKey(QStringView text, QStringView folded);

@@ -1,6 +1,6 @@
 #include "value_list.h"
 
-#include "user_locale.h"
+#include "list_format.h"
 
 #include <utility>
 
@@ -23,7 +23,7 @@ void ValueList::clear()
 void ValueList::setValueOf(const QString &keyText, const QString &valueText)
 {
     // No key holds "=", so such a text never matches.
-    if (!keyText.contains(QLatin1Char('='))) {
+    if (!keyText.contains(QLatin1Char(kSplit))) {
         const QString folded = caseFoldKey(keyText);
         for (Entry &entry : m_entries) {
             if (hasCaseFoldKey(entry.key, folded)) {
@@ -70,9 +70,9 @@ void ValueList::deleteRow(int row)
 
 void ValueList::splitKey(QString &key, QString &value)
 {
-    const qsizetype equals = key.indexOf(QLatin1Char('='));
+    const qsizetype equals = key.indexOf(QLatin1Char(kSplit));
     if (equals < 0)
         return;
-    value = key.mid(equals + 1) + QLatin1Char('=') + value;
+    value = key.mid(equals + 1) + QLatin1Char(kSplit) + value;
     key.truncate(equals);
 }

@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "denomination_files.h"
+#include "file_messages.h"
 #include "file_steps.h"
 #include "message.h"
 #include "value_list.h"
@@ -61,6 +62,11 @@ void writeAll(int fd, const std::string &text)
 } // namespace
 #endif
 
+namespace {
+// The running case's messages.
+QStringList *g_recorded = nullptr;
+} // namespace
+
 void FilesTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
@@ -70,7 +76,11 @@ void FilesTest::SetUp()
         m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
     qputenv("HOME", home);
     qputenv("XDG_STATE_HOME", home + "/state");
-    setMessageHandler([this](const QString &text) { m_messages << text; });
+    g_recorded = &m_messages;
+    // The operations return what happened; only the window turns it into a message box.
+    setMessageHandler([](const QString &text) {
+        ADD_FAILURE() << "a message box from below the window: " << text.toStdString();
+    });
 }
 
 void FilesTest::TearDown()
@@ -78,6 +88,7 @@ void FilesTest::TearDown()
     // A case that armed a step or counted steps leaves nothing of it to the next.
     resetFileSteps();
     setMessageHandler(nullptr);
+    g_recorded = nullptr;
     for (const SavedVariable &saved : m_saved) {
         if (saved.set)
             qputenv(saved.name, saved.value);
@@ -142,6 +153,15 @@ std::string fillNumbered(ValueList &list, const char *prefix, int count)
     return bytes;
 }
 
+FileResult reported(const FileOutcome &outcome)
+{
+    if (g_recorded)
+        *g_recorded << fileMessages(outcome);
+    else
+        ADD_FAILURE() << "an outcome told outside a files case";
+    return outcome.result;
+}
+
 std::string joined(const QStringList &messages)
 {
     return messages.join(QLatin1Char('|')).toStdString();
@@ -150,7 +170,7 @@ std::string joined(const QStringList &messages)
 std::string loadedRows(int currencyIndex)
 {
     ValueList list;
-    EXPECT_EQ(LoadDenominationFile(currencyIndex, list), LoadResult::Loaded)
+    EXPECT_EQ(reported(LoadDenominationFile(currencyIndex, list)), FileResult::Done)
         << "currency " << currencyIndex;
     return rows(list);
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "denomination_files.h"
+
 class ValueList;
 
 // The messages the operations show, spelled out here so that a changed text fails the cases.
@@ -23,8 +25,9 @@ inline constexpr char kRepaired[] = "Файл восстановлен посл�
 inline constexpr char kListBusy[] = "Файл списка занят другим окном Таливо или другой программой";
 
 // A test over real files: its own temporary directory as the current directory, restored after,
-// and every message the operations show recorded instead of shown. HOME and XDG_STATE_HOME point
-// into a scratch folder of its own, so that no copy of a save lands in the caller's home.
+// and the messages of every outcome given to reported() recorded; a message box raised from below
+// the window fails the case. HOME and XDG_STATE_HOME point into a scratch folder of its own, so
+// that no copy of a save lands in the caller's home.
 class FilesTest : public testing::Test
 {
 protected:
@@ -60,6 +63,10 @@ private:
 void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys);
 // Rows keyed prefix + number, added one by one, and the bytes a save of them writes.
 std::string fillNumbered(ValueList &list, const char *prefix, int count);
+// The messages that the window shows for the outcome, recorded where the running case reads them
+// (FilesTest::m_messages); gives the outcome's result. Every load, addition and save of a case goes
+// through it, so that the case sees what the user would be told, in order.
+FileResult reported(const FileOutcome &outcome);
 // The messages as one text for comparisons: "|" between them.
 std::string joined(const QStringList &messages);
 // Loads the file of the currency into a new list, expecting it to load, and gives its rows.

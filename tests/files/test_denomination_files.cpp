@@ -135,18 +135,18 @@ TEST_P(MarkedLoad, ReadsTheTextAsItsCodePageBytesAndClosesInTheCodePage)
     std::string ansiSaved;
     {
         ValueList ansi;
-        ASSERT_EQ(LoadDenominationFile(0, ansi), LoadResult::Loaded);
-        SaveDenominationFile(0, ansi);
+        ASSERT_EQ(reported(LoadDenominationFile(0, ansi)), FileResult::Done);
+        reported(SaveDenominationFile(0, ansi));
         ansiSaved = readFile("rus.dms");
     }
     const std::string marked = markedText(c.bytes, encoding);
     writeFile("rus.dms", marked);
     ValueList list;
     KnownDenominations known;
-    ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Loaded);
+    ASSERT_EQ(reported(LoadDenominationFile(0, list, &known)), FileResult::Done);
     EXPECT_EQ(rows(list), c.rows);
     EXPECT_EQ(readFile("rus.dms"), marked);
-    SaveDenominationFile(0, list, &known);
+    reported(SaveDenominationFile(0, list, &known));
     EXPECT_EQ(readFile("rus.dms"), ansiSaved);
     EXPECT_EQ(joined(m_messages), "");
 }
@@ -240,7 +240,7 @@ TEST_P(Unmappable, LeavesTheFileAsItWasWithTheMessage)
     writeFile("rus.dms", markedText(c.loaded, encoding, "UTF-8"));
     ValueList list;
     KnownDenominations known;
-    ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Loaded);
+    ASSERT_EQ(reported(LoadDenominationFile(0, list, &known)), FileResult::Done);
     for (const std::string &key : c.deleted) {
         for (int row = 1; row < list.rowCount(); ++row) {
             if (list.key(row) == QString::fromStdString(key))
@@ -250,7 +250,7 @@ TEST_P(Unmappable, LeavesTheFileAsItWasWithTheMessage)
     if (c.rewritten)
         writeFile("rus.dms", markedText(*c.rewritten, encoding, "UTF-8"));
     const std::string before = readFile("rus.dms");
-    SaveDenominationFile(0, list, c.known ? &known : nullptr);
+    reported(SaveDenominationFile(0, list, c.known ? &known : nullptr));
     EXPECT_EQ(readFile("rus.dms"), c.saved.empty() ? before : c.saved);
     EXPECT_EQ(joined(m_messages), c.saved.empty() ? kCannotWrite : "");
     EXPECT_EQ(entryNames(), QStringLiteral("rus.dms"));
@@ -295,7 +295,8 @@ TEST_P(MarkedAppend, WritesInTheFilesEncoding)
     const auto &[c, encoding] = GetParam();
     writeFile("rus.dms", markedText(c.before, encoding, "UTF-8"));
     KnownDenominations known;
-    AppendDenomination(0, QString::fromUtf8(c.added.data(), qsizetype(c.added.size())), &known);
+    reported(AppendDenomination(
+        0, QString::fromUtf8(c.added.data(), qsizetype(c.added.size())), &known));
     EXPECT_EQ(readFile("rus.dms"), markedText(c.after, encoding, "UTF-8"));
     EXPECT_EQ(loadedRows(0), c.loaded);
     EXPECT_EQ(joined(m_messages), "");
@@ -318,7 +319,7 @@ TEST_F(DenominationFiles, MarkedListTotals)
         SCOPED_TRACE(encoding);
         writeFile("rus.dms", markedText("5000\r\n1000\r\n0,5\r\n", encoding));
         ValueList list;
-        ASSERT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
+        ASSERT_EQ(reported(LoadDenominationFile(0, list)), FileResult::Done);
         ASSERT_EQ(list.entryCount(), 3);
         for (int row = 1; row <= 3; ++row)
             list.setValue(row, QLatin1String(counts[row - 1]));
@@ -332,7 +333,7 @@ TEST_F(DenominationFiles, LoadAddsToWhatTheListHolds)
     ValueList list;
     list.insertRow(QStringLiteral("x"), QStringLiteral("1"));
     list.insertRow(QStringLiteral("100"), QStringLiteral("7"));
-    EXPECT_EQ(LoadDenominationFile(1, list), LoadResult::Loaded);
+    EXPECT_EQ(reported(LoadDenominationFile(1, list)), FileResult::Done);
     EXPECT_EQ(rows(list), "x=1|100=0|50=0");
 }
 
@@ -342,16 +343,16 @@ struct RefusedLoadCase
 {
     const char *name;
     Thing thing;
-    LoadResult result;
+    FileResult result;
 };
 
 const RefusedLoadCase kRefusedLoadCases[] = {
-    {"MissingFile", Thing::Nothing, LoadResult::Missing},
-    {"DirectoryOfThatName", Thing::Directory, LoadResult::Unreadable},
+    {"MissingFile", Thing::Nothing, FileResult::Missing},
+    {"DirectoryOfThatName", Thing::Directory, FileResult::Unreadable},
 #ifdef TALLIVO_POSIX_TESTS
-    {"DanglingLink", Thing::DanglingLink, LoadResult::Missing},
-    {"Fifo", Thing::Fifo, LoadResult::Unreadable},
-    {"LinkToDevZero", Thing::LinkToDevZero, LoadResult::Unreadable},
+    {"DanglingLink", Thing::DanglingLink, FileResult::Missing},
+    {"Fifo", Thing::Fifo, FileResult::Unreadable},
+    {"LinkToDevZero", Thing::LinkToDevZero, FileResult::Unreadable},
 #endif
 };
 
@@ -365,7 +366,7 @@ TEST_P(RefusedLoad, ShowsTheMessageAndLeavesTheList)
     const auto load = [&] {
         ValueList list;
         list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
-        const LoadResult result = LoadDenominationFile(0, list);
+        const FileResult result = reported(LoadDenominationFile(0, list));
         return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list);
     };
 #ifdef TALLIVO_POSIX_TESTS
@@ -419,7 +420,7 @@ TEST_P(Append, AddsOneLine)
     const AppendCase &c = GetParam();
     if (c.before)
         writeFile("rus.dms", *c.before);
-    AppendDenomination(0, QString::fromStdString(c.text));
+    reported(AppendDenomination(0, QString::fromStdString(c.text)));
     EXPECT_EQ(readFile("rus.dms"), c.after);
     EXPECT_EQ(loadedRows(0), c.loaded);
     EXPECT_EQ(joined(m_messages), "");
@@ -460,7 +461,7 @@ TEST_P(Save, ReplacesTheFileWithTheDenominations)
     writeFile("ue.dms", oldContent());
     ValueList list;
     fillKeys(list, c.keys);
-    SaveDenominationFile(1, list);
+    reported(SaveDenominationFile(1, list));
     EXPECT_EQ(readFile("ue.dms"), c.after);
     EXPECT_EQ(loadedRows(1), c.reloaded);
     EXPECT_EQ(joined(m_messages), "");
@@ -476,21 +477,21 @@ TEST_F(DenominationFiles, CyrillicRoundTripsThroughAppendSaveAndLoad)
     for (char16_t c = 0x0410; c <= 0x044F; ++c)
         all += QChar(c);
     const QString extras = QStringLiteral("ЁёЂђЃѓЄєЅѕІіЇїЈјЉљЊњЋћЌќЎўЏџҐґ№");
-    AppendDenomination(0, all.left(32));
+    reported(AppendDenomination(0, all.left(32)));
     // Lower case alone would merge with the upper-case line.
-    AppendDenomination(0, all.mid(32) + QLatin1Char('1'));
-    AppendDenomination(0, extras);
+    reported(AppendDenomination(0, all.mid(32) + QLatin1Char('1')));
+    reported(AppendDenomination(0, extras));
     ValueList list;
-    ASSERT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
+    ASSERT_EQ(reported(LoadDenominationFile(0, list)), FileResult::Done);
     ASSERT_EQ(list.entryCount(), 3);
     EXPECT_EQ(list.key(1), all.left(32));
     EXPECT_EQ(list.key(2), all.mid(32) + QLatin1Char('1'));
     EXPECT_EQ(list.key(3), extras);
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     // One byte a character, each line with its CR LF.
     EXPECT_EQ(readFile("rus.dms").size(), size_t(32 + 2 + 33 + 2 + extras.size() + 2));
     ValueList again;
-    ASSERT_EQ(LoadDenominationFile(0, again), LoadResult::Loaded);
+    ASSERT_EQ(reported(LoadDenominationFile(0, again)), FileResult::Done);
     EXPECT_EQ(rows(again), rows(list));
     EXPECT_EQ(joined(m_messages), "");
 }
@@ -502,7 +503,7 @@ TEST_F(DenominationFiles, PathIsTheCurrentDirectoryAtEachCall)
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("sub")));
     ASSERT_TRUE(QDir::setCurrent(path("sub")));
     EXPECT_EQ(DenominationFilePath(1), path("sub/ue.dms"));
-    AppendDenomination(1, QStringLiteral("5"));
+    reported(AppendDenomination(1, QStringLiteral("5")));
     EXPECT_EQ(readFile("sub/ue.dms"), "5\r\n");
     EXPECT_FALSE(QFileInfo::exists(path("ue.dms")));
 }
@@ -527,7 +528,7 @@ TEST_F(DenominationFiles, StaleTemporariesGoWithTheNextSave)
     }
     ValueList list;
     fillKeys(list, {"7"});
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     EXPECT_EQ(readFile("rus.dms"), "7\r\n");
     EXPECT_EQ(joined(m_messages), "");
     EXPECT_EQ(entryNames(),
@@ -542,9 +543,9 @@ TEST_F(DenominationFiles, OtherIndexesTouchNothing)
         EXPECT_EQ(DenominationFilePath(index), QString()) << index;
         ValueList list;
         list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
-        EXPECT_EQ(LoadDenominationFile(index, list), LoadResult::NoCurrency) << index;
-        AppendDenomination(index, QStringLiteral("7"));
-        SaveDenominationFile(index, list);
+        EXPECT_EQ(reported(LoadDenominationFile(index, list)), FileResult::NoCurrency) << index;
+        reported(AppendDenomination(index, QStringLiteral("7")));
+        reported(SaveDenominationFile(index, list));
         EXPECT_EQ(rows(list), "5=3") << index;
     }
     EXPECT_EQ(entryNames(m_dir.path()), QString());
@@ -559,8 +560,8 @@ TEST_F(DenominationFiles, SaveThroughALinkReplacesItsTargetAndKeepsTheLink)
     ASSERT_TRUE(QFile::link(QStringLiteral("real/rus.dms"), path("rus.dms")));
     ValueList list;
     fillKeys(list, {"100", "50"});
-    SaveDenominationFile(0, list);
-    AppendDenomination(0, QStringLiteral("10"));
+    reported(SaveDenominationFile(0, list));
+    reported(AppendDenomination(0, QStringLiteral("10")));
     EXPECT_TRUE(QFileInfo(path("rus.dms")).isSymLink());
     EXPECT_EQ(readFile("real/rus.dms"), "100\r\n50\r\n10\r\n");
     EXPECT_EQ(loadedRows(0), "100=0|50=0|10=0");
@@ -584,12 +585,12 @@ TEST_F(DenominationFiles, SaveThroughADanglingChainOfTwoLinksCreatesItsEnd)
     };
     ValueList list;
     fillKeys(list, {"100", "50"});
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     EXPECT_EQ(readFile("real/end.dms"), "100\r\n50\r\n");
     // And again, now that the chain ends in a file; then an addition through it.
     fillKeys(list, {"5"});
-    SaveDenominationFile(0, list);
-    AppendDenomination(0, QStringLiteral("1"));
+    reported(SaveDenominationFile(0, list));
+    reported(AppendDenomination(0, QStringLiteral("1")));
     EXPECT_EQ(readFile("real/end.dms"), "100\r\n50\r\n5\r\n1\r\n");
     EXPECT_TRUE(isLink("rus.dms"));
     EXPECT_TRUE(isLink("links/middle"));
@@ -612,17 +613,17 @@ TEST_F(DenominationFiles, FolderNamedInAnotherEncodingHoldsTheFiles)
         out << "100\r\n50\r\n";
     }
     ValueList list;
-    EXPECT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
+    EXPECT_EQ(reported(LoadDenominationFile(0, list)), FileResult::Done);
     EXPECT_EQ(rows(list), "100=0|50=0");
     const auto bytesOf = [](const char *name) {
         std::ifstream in(name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    AppendDenomination(0, QStringLiteral("10"));
+    reported(AppendDenomination(0, QStringLiteral("10")));
     EXPECT_EQ(bytesOf("rus.dms"), "100\r\n50\r\n10\r\n");
     fillKeys(list, {"5"});
-    SaveDenominationFile(0, list);
-    SaveDenominationFile(1, list);
+    reported(SaveDenominationFile(0, list));
+    reported(SaveDenominationFile(1, list));
     EXPECT_EQ(bytesOf("rus.dms"), "100\r\n50\r\n5\r\n");
     EXPECT_EQ(bytesOf("ue.dms"), "100\r\n50\r\n5\r\n");
     EXPECT_EQ(entryNames(), QStringLiteral("rus.dms,ue.dms"));
@@ -641,8 +642,8 @@ TEST_F(DenominationFiles, SavedFileIsOrdinaryAndKeepsItsMode)
     ValueList list;
     fillKeys(list, {"100"});
     const mode_t mask = ::umask(022);
-    SaveDenominationFile(0, list);
-    AppendDenomination(1, QStringLiteral("5"));
+    reported(SaveDenominationFile(0, list));
+    reported(AppendDenomination(1, QStringLiteral("5")));
     ::umask(mask);
     struct stat created;
     ASSERT_EQ(::stat(QFile::encodeName(path("rus.dms")).constData(), &created), 0);
@@ -653,7 +654,7 @@ TEST_F(DenominationFiles, SavedFileIsOrdinaryAndKeepsItsMode)
     EXPECT_EQ(appended.st_mode & 07777, mode_t(0644));
 
     ASSERT_EQ(::chmod(QFile::encodeName(path("rus.dms")).constData(), 0604), 0);
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     struct stat replaced;
     ASSERT_EQ(::stat(QFile::encodeName(path("rus.dms")).constData(), &replaced), 0);
     EXPECT_EQ(replaced.st_mode & 07777, mode_t(0604));
@@ -681,11 +682,11 @@ TEST_F(DenominationFiles, RootDirectoryHoldsTheFiles)
     const ChildResult child = runInChild([&] {
         enterPrivateRoot(root);
         const QString filePath = DenominationFilePath(0);
-        AppendDenomination(0, QStringLiteral("100"));
+        reported(AppendDenomination(0, QStringLiteral("100")));
         ValueList list;
-        LoadDenominationFile(0, list);
+        reported(LoadDenominationFile(0, list));
         list.insertRow(QStringLiteral("5"), QStringLiteral("0"));
-        SaveDenominationFile(0, list);
+        reported(SaveDenominationFile(0, list));
         QFile file(QStringLiteral("/rus.dms"));
         if (!file.open(QIODevice::ReadOnly))
             throw ChildSetupError("no /rus.dms");
@@ -708,16 +709,16 @@ TEST_F(DenominationFiles, RemovedCurrentDirectoryNamesNoFile)
             throw ChildSetupError("cannot remove the current directory");
         ValueList list;
         list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
-        const LoadResult result = LoadDenominationFile(0, list);
-        AppendDenomination(0, QStringLiteral("7"));
-        SaveDenominationFile(1, list);
+        const FileResult result = reported(LoadDenominationFile(0, list));
+        reported(AppendDenomination(0, QStringLiteral("7")));
+        reported(SaveDenominationFile(1, list));
         return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list) + ";"
             + entryNames(QStringLiteral("/")).toStdString();
     });
     ASSERT_TRUE(child.ok) << child.text;
     // Nothing was read from or written to the root instead.
     EXPECT_EQ(child.text,
-        std::to_string(int(LoadResult::Missing)) + ";" + kCannotOpen + "|" + kCannotOpen + "|"
+        std::to_string(int(FileResult::Missing)) + ";" + kCannotOpen + "|" + kCannotOpen + "|"
             + kCannotCreate + ";5=3;proc");
 }
 #endif

@@ -21,19 +21,25 @@ const std::string kOld = "100\r\n50\r\n";
 
 enum class Op { Load, Append, Save };
 
-const char *resultName(LoadResult result)
+const char *resultName(FileResult result)
 {
     switch (result) {
-    case LoadResult::Loaded:
+    case FileResult::Done:
         return "Loaded";
-    case LoadResult::Missing:
+    case FileResult::Missing:
         return "Missing";
-    case LoadResult::Unreadable:
+    case FileResult::Unreadable:
         return "Unreadable";
-    case LoadResult::NoCurrency:
+    case FileResult::CutShort:
+        return "CutShort";
+    case FileResult::Refused:
+    case FileResult::CannotOpen:
+    case FileResult::CannotCreate:
+    case FileResult::CannotWrite:
+    case FileResult::Busy:
+        return "a writer's result";
+    case FileResult::NoCurrency:
         return "NoCurrency";
-    case LoadResult::NotLoaded:
-        return "NotLoaded";
     }
     return "?";
 }
@@ -47,14 +53,14 @@ std::string runOperation(Op op, const QStringList &messages)
     switch (op) {
     case Op::Load:
         list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
-        result = resultName(LoadDenominationFile(0, list));
+        result = resultName(reported(LoadDenominationFile(0, list)));
         break;
     case Op::Append:
-        AppendDenomination(0, QStringLiteral("7"));
+        reported(AppendDenomination(0, QStringLiteral("7")));
         break;
     case Op::Save:
         list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
-        SaveDenominationFile(0, list);
+        reported(SaveDenominationFile(0, list));
         break;
     }
     return result + ";" + joined(messages) + ";" + (op == Op::Load ? rows(list) : "");
@@ -233,9 +239,9 @@ TEST_P(FullDisk, FailedWriteLeavesTheOldFileAndIsReported)
 
         const auto run = [&] {
             if (op == Op::Save)
-                SaveDenominationFile(0, list);
+                reported(SaveDenominationFile(0, list));
             else
-                AppendDenomination(0, QString::fromStdString(text));
+                reported(AppendDenomination(0, QString::fromStdString(text)));
         };
         run();
         std::string report = joined(m_messages) + ";"

@@ -67,9 +67,9 @@ TEST_P(InjectedFault, EveryFailingStepLeavesAWholeFileAndIsReported)
         fresh = old + text.toStdString() + "\r\n";
     const auto run = [&] {
         if (op == Op::Save)
-            SaveDenominationFile(0, list);
+            reported(SaveDenominationFile(0, list));
         else
-            AppendDenomination(0, text);
+            reported(AppendDenomination(0, text));
     };
 
     writeFile("rus.dms", old);
@@ -136,7 +136,7 @@ TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
     };
     prepare();
     resetFileSteps();
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     ASSERT_EQ(fileState(readFile("other.dms"), old, fresh), "new");
     ASSERT_EQ(joined(m_messages), "");
     const FileStep kSteps[] = {FileStep::Write, FileStep::Flush, FileStep::SyncDirectory,
@@ -161,14 +161,14 @@ TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
             m_messages.clear();
             resetFileSteps();
             failFileStep(kSteps[s], n);
-            SaveDenominationFile(0, list);
+            reported(SaveDenominationFile(0, list));
             resetFileSteps();
             const std::string saved = fileState(readFile("rus.dms"), old, fresh);
             // Only the copy's removal may fail unseen: the list is whole by then.
             EXPECT_EQ(joined(m_messages), kSteps[s] == FileStep::RemoveCopy ? "" : kCannotWrite);
             m_messages.clear();
             ValueList loaded;
-            EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+            EXPECT_EQ(reported(LoadDenominationFile(0, loaded)), FileResult::Done);
             const std::string repaired = fileState(readFile("rus.dms"), old, fresh);
             if (saved.rfind("a mix", 0) == 0) {
                 ++torn;
@@ -183,7 +183,7 @@ TEST_F(InPlaceFault, EveryFailingStepIsPutRightByTheNextLoad)
             // Once: the next load finds nothing to put right.
             m_messages.clear();
             ValueList again;
-            LoadDenominationFile(0, again);
+            reported(LoadDenominationFile(0, again));
             EXPECT_EQ(joined(m_messages), "");
         }
     }
@@ -226,12 +226,12 @@ TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
     ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
     // The copy's blocks go first, then the list's: its second block fails.
     resetFileSteps();
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     const int copyWrites = fileStepCount(FileStep::Write) / 2 + 1;
     writeFile("rus.dms", old);
     resetFileSteps();
     failFileStep(FileStep::Write, copyWrites + 2);
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     resetFileSteps();
     const std::string torn = readFile("rus.dms");
     ASSERT_EQ(fileState(torn, old, fresh).rfind("a mix", 0), 0u) << fileState(torn, old, fresh);
@@ -259,8 +259,8 @@ TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
             mountReadOnly(m_dir.path());
             requireRefused(path("rus.dms"), O_WRONLY);
             ValueList loaded;
-            const LoadResult result = LoadDenominationFile(0, loaded);
-            return std::string(result == LoadResult::Unreadable ? "unreadable" : "loaded") + ";"
+            const FileResult result = reported(LoadDenominationFile(0, loaded));
+            return std::string(result == FileResult::Unreadable ? "unreadable" : "loaded") + ";"
                 + joined(m_messages) + ";"
                 + (::access(".rus.dms.new", F_OK) == 0 ? "copy kept" : "copy gone");
         });
@@ -282,7 +282,7 @@ TEST_P(TornList, IsRepairedOnlyFromAWholeCopyThatFitsIt)
     }
     }
     ValueList loaded;
-    EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+    EXPECT_EQ(reported(LoadDenominationFile(0, loaded)), FileResult::Done);
     EXPECT_EQ(messages + joined(m_messages), c.messages);
     EXPECT_EQ(readFile("rus.dms"), expected);
     EXPECT_EQ(readFile("other.dms"), expectedOther.empty() ? expected : expectedOther);
@@ -365,8 +365,8 @@ void killSavingChildAfter(int steps, const ValueList &first, const ValueList &se
         g_go = go[0];
         observeFileSteps(waits ? tellAndWait : tellOnly);
         for (;;) {
-            SaveDenominationFile(0, second);
-            SaveDenominationFile(0, first);
+            reported(SaveDenominationFile(0, second));
+            reported(SaveDenominationFile(0, first));
         }
     }
     ::close(progress[1]);
@@ -418,7 +418,7 @@ protected:
         const std::string killed = fileState(readFile("rus.dms"), first, second);
         m_messages.clear();
         ValueList loaded;
-        EXPECT_EQ(LoadDenominationFile(0, loaded), LoadResult::Loaded);
+        EXPECT_EQ(reported(LoadDenominationFile(0, loaded)), FileResult::Done);
         const std::string after = fileState(readFile("rus.dms"), first, second);
         if (killed.rfind("a mix", 0) == 0) {
             ++tally.torn;
@@ -446,7 +446,7 @@ TEST_F(KilledSave, LeavesTheOldOrTheNewFileWhole)
     // The steps of one save, counted here; the child saves the second list, then the first.
     writeFile("rus.dms", firstBytes);
     resetFileSteps();
-    SaveDenominationFile(0, second);
+    reported(SaveDenominationFile(0, second));
     int stepsPerSave = 0;
     for (FileStep step : {FileStep::Write, FileStep::Flush, FileStep::Close, FileStep::Rename,
              FileStep::SyncDirectory})
@@ -499,7 +499,7 @@ TEST_F(KilledSave, InPlaceAtEveryStepIsPutRightByTheNextLoad)
     writeFile("rus.dms", firstBytes);
     ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
     resetFileSteps();
-    SaveDenominationFile(0, second);
+    reported(SaveDenominationFile(0, second));
     const int stepsPerSave = allFileSteps();
     resetFileSteps();
     ASSERT_EQ(readFile("other.dms"), secondBytes);
@@ -558,7 +558,7 @@ TEST_F(KilledSave, InPlaceWithoutRoomBesideIsPutRightFromTheStateFolder)
     const ChildResult counted = runInChild([&] {
         asTheUser();
         resetFileSteps();
-        SaveDenominationFile(0, second);
+        reported(SaveDenominationFile(0, second));
         return joined(m_messages) + ";" + std::to_string(allFileSteps());
     });
     ASSERT_TRUE(counted.ok) << counted.text;
@@ -583,7 +583,7 @@ TEST_F(KilledSave, InPlaceWithoutRoomBesideIsPutRightFromTheStateFolder)
         const ChildResult start = runInChild([&] {
             asTheUser();
             ValueList loaded;
-            if (LoadDenominationFile(0, loaded) != LoadResult::Loaded)
+            if (reported(LoadDenominationFile(0, loaded)) != FileResult::Done)
                 return std::string("not loaded");
             const std::string shown = rows(loaded);
             return std::string(shown == firstRows ? "old"
@@ -630,8 +630,8 @@ TEST_F(KilledSave, InPlaceOfALargeListAtAnyMomentIsPutRightByTheNextLoad)
     writeFile("rus.dms", firstBytes);
     ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
     resetFileSteps();
-    SaveDenominationFile(0, second);
-    SaveDenominationFile(0, first);
+    reported(SaveDenominationFile(0, second));
+    reported(SaveDenominationFile(0, first));
     const int stepsPerPair = allFileSteps();
     resetFileSteps();
     ASSERT_EQ(readFile("other.dms"), firstBytes);

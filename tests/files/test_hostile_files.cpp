@@ -1,6 +1,7 @@
 #include "cp1251.h"
 #include "denomination_files.h"
 #include "files_test_support.h"
+#include "list_format.h"
 #include "value_list.h"
 
 #include <QFile>
@@ -49,7 +50,7 @@ TEST_F(HostileFiles, GibibyteWithoutLineEndLoadsInBoundedMemory)
         [&] {
             const long before = peakKiB();
             ValueList list;
-            const LoadResult result = LoadDenominationFile(0, list);
+            const FileResult result = reported(LoadDenominationFile(0, list));
             const long grown = peakKiB() - before;
             std::printf("loading 1 GiB without a line end: peak RSS %ld KiB, %ld KiB above the "
                         "start\n",
@@ -62,7 +63,7 @@ TEST_F(HostileFiles, GibibyteWithoutLineEndLoadsInBoundedMemory)
     ASSERT_TRUE(child.ok) << child.text;
     // The first piece is "100" and 76 zero bytes; every later one, the last included, is only
     // zero bytes: the empty denomination, merged into one entry.
-    EXPECT_EQ(child.text, std::to_string(int(LoadResult::Loaded)) + ";100=0|=0;bounded");
+    EXPECT_EQ(child.text, std::to_string(int(FileResult::Done)) + ";100=0|=0;bounded");
 }
 #endif
 
@@ -85,7 +86,7 @@ std::string referenceRows(const std::string &bytes)
         if (c == '\r')
             continue;
         piece += c;
-        if (c == '\n' || piece.size() == 79)
+        if (c == '\n' || piece.size() == size_t(kPieceBytes))
             flush();
     }
     if (!piece.empty())
@@ -178,9 +179,9 @@ TEST_P(NotAFile, IsRefusedAndLeftAsItWas)
             ValueList list;
             list.insertRow(QStringLiteral("5"), QStringLiteral("0"));
             if (c.op == Op::Append)
-                AppendDenomination(1, QStringLiteral("5"));
+                reported(AppendDenomination(1, QStringLiteral("5")));
             else
-                SaveDenominationFile(1, list);
+                reported(SaveDenominationFile(1, list));
             return joined(m_messages);
         },
         10);
@@ -306,12 +307,12 @@ TEST_P(PlantedCopy, IsNotTakenAndDoesNotBlockASave)
         if (::chmod("rus.dms", unreadable ? 0200 : 0600) != 0 || ::link("rus.dms", "other.dms"))
             throw ChildSetupError(errorText("making their list"));
         resetFileSteps();
-        SaveDenominationFile(0, fresh);
+        reported(SaveDenominationFile(0, fresh));
         const int copyWrites = fileStepCount(FileStep::Write) / 2 + 1;
         writeOld();
         resetFileSteps();
         failFileStep(FileStep::Write, copyWrites + 2);
-        SaveDenominationFile(0, fresh);
+        reported(SaveDenominationFile(0, fresh));
         resetFileSteps();
         return joined(m_messages) + ";" + (::access(".rus.dms.new", F_OK) == 0 ? "copy" : "none");
     });
@@ -363,9 +364,9 @@ TEST_P(PlantedCopy, IsNotTakenAndDoesNotBlockASave)
             throw ChildSetupError(errorText("chdir"));
         const long long before = bytesRead();
         ValueList shown;
-        const LoadResult result = LoadDenominationFile(0, shown);
+        const FileResult result = reported(LoadDenominationFile(0, shown));
         const long long read = bytesRead() - before;
-        return std::string(result == LoadResult::Loaded ? "loaded" : "not loaded") + ";"
+        return std::string(result == FileResult::Done ? "loaded" : "not loaded") + ";"
             + joined(m_messages) + ";" + std::to_string(shown.rowCount() - 1) + " rows;"
             + (read < (1 << 20) ? "bounded" : std::to_string(read) + " bytes read");
     });
@@ -382,7 +383,7 @@ TEST_P(PlantedCopy, IsNotTakenAndDoesNotBlockASave)
     const ChildResult saved = runInChild([&] {
         if (::chdir("shared") != 0)
             throw ChildSetupError(errorText("chdir"));
-        SaveDenominationFile(0, fresh);
+        reported(SaveDenominationFile(0, fresh));
         return joined(m_messages);
     });
     ASSERT_TRUE(saved.ok) << saved.text;

@@ -159,10 +159,10 @@ TEST_P(Sharing, SaveKeepsWhatOthersAdded)
     writeFile("rus.dms", c.loaded);
     ValueList list;
     KnownDenominations known;
-    ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Loaded);
+    ASSERT_EQ(reported(LoadDenominationFile(0, list, &known)), FileResult::Done);
     for (const std::string &text : c.added) {
         list.insertRow(QString::fromStdString(text), QStringLiteral("0"));
-        AppendDenomination(0, QString::fromStdString(text), &known);
+        reported(AppendDenomination(0, QString::fromStdString(text), &known));
     }
     for (const std::string &key : c.deleted) {
         const int row = rowOf(list, key);
@@ -174,7 +174,7 @@ TEST_P(Sharing, SaveKeepsWhatOthersAdded)
         break;
     case Meanwhile::OtherWindowAppends:
         for (const std::string &text : c.other)
-            AppendDenomination(0, QString::fromStdString(text));
+            reported(AppendDenomination(0, QString::fromStdString(text)));
         break;
     case Meanwhile::Rewritten:
         writeFile("rus.dms", c.other.at(0));
@@ -187,7 +187,7 @@ TEST_P(Sharing, SaveKeepsWhatOthersAdded)
         ASSERT_TRUE(QDir().mkdir(QStringLiteral("rus.dms")));
         break;
     }
-    SaveDenominationFile(0, list, &known);
+    reported(SaveDenominationFile(0, list, &known));
     EXPECT_EQ(joined(m_messages), c.messages);
     if (c.meanwhile == Meanwhile::BecomesADirectory) {
         EXPECT_TRUE(QFileInfo(path("rus.dms")).isDir());
@@ -233,8 +233,8 @@ TEST_P(Unchanged, FileIsSavedAsWithoutSharing)
         writeFile("rus.dms", c.bytes);
         ValueList list;
         KnownDenominations known;
-        ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Loaded);
-        SaveDenominationFile(0, list, sharing ? &known : nullptr);
+        ASSERT_EQ(reported(LoadDenominationFile(0, list, &known)), FileResult::Done);
+        reported(SaveDenominationFile(0, list, sharing ? &known : nullptr));
         if (sharing)
             EXPECT_EQ(readFile("rus.dms"), alone);
         else
@@ -318,11 +318,11 @@ TEST_P(LockWait, IsWaitedForAndNeverSkipped)
             }
             ValueList list;
             KnownDenominations known;
-            if (LoadDenominationFile(0, list, &known) != LoadResult::Loaded)
+            if (reported(LoadDenominationFile(0, list, &known)) != FileResult::Done)
                 return std::string("not loaded");
             list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
-            AppendDenomination(0, QStringLiteral("7"), &known);
-            SaveDenominationFile(0, list, &known);
+            reported(AppendDenomination(0, QStringLiteral("7"), &known));
+            reported(SaveDenominationFile(0, list, &known));
             return lock + ";" + told + joined(m_messages);
         },
         20);
@@ -361,7 +361,7 @@ TEST_F(Sharing, AdditionWhileASaveIsStoppedHoldingTheLockIsRefusedAndNotLost)
     writeFile("rus.dms", k100And50);
     ValueList mine;
     KnownDenominations known;
-    ASSERT_EQ(LoadDenominationFile(0, mine, &known), LoadResult::Loaded);
+    ASSERT_EQ(reported(LoadDenominationFile(0, mine, &known)), FileResult::Done);
     int stopped[2];
     ASSERT_EQ(::pipe2(stopped, O_CLOEXEC), 0);
     std::fflush(nullptr);
@@ -373,7 +373,7 @@ TEST_F(Sharing, AdditionWhileASaveIsStoppedHoldingTheLockIsRefusedAndNotLost)
         observeFileSteps(stopBeforeTheRename);
         ValueList other;
         fillKeys(other, {"100", "50", "1"});
-        SaveDenominationFile(0, other);
+        reported(SaveDenominationFile(0, other));
         ::_exit(m_messages.isEmpty() ? 0 : 3);
     }
     ::close(stopped[1]);
@@ -384,7 +384,7 @@ TEST_F(Sharing, AdditionWhileASaveIsStoppedHoldingTheLockIsRefusedAndNotLost)
     FileLock::setWaitTime(std::chrono::milliseconds(300));
     if (isStopped) {
         mine.insertRow(QStringLiteral("7"), QStringLiteral("0"));
-        AppendDenomination(0, QStringLiteral("7"), &known);
+        reported(AppendDenomination(0, QStringLiteral("7"), &known));
     }
     FileLock::setWaitTime(wait);
     const std::string whileStopped = readFile("rus.dms");
@@ -397,7 +397,7 @@ TEST_F(Sharing, AdditionWhileASaveIsStoppedHoldingTheLockIsRefusedAndNotLost)
     EXPECT_EQ(whileStopped, k100And50);
     EXPECT_EQ(readFile("rus.dms"), "100\r\n50\r\n1\r\n");
     m_messages.clear();
-    SaveDenominationFile(0, mine, &known);
+    reported(SaveDenominationFile(0, mine, &known));
     EXPECT_EQ(joined(m_messages), "");
     EXPECT_EQ(readFile("rus.dms"), "100\r\n50\r\n7\r\n1\r\n");
 }
@@ -478,7 +478,7 @@ TEST_F(Ownership, FileOfAnotherUserSavedByRootKeepsOwnerGroupModeAndAttributes)
 
     ValueList list;
     fillKeys(list, {"7", "3"});
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     EXPECT_EQ(joined(m_messages), "");
     EXPECT_EQ(readFile("rus.dms"), "7\r\n3\r\n");
     const FileIdentity after = identityOf(path("rus.dms"));
@@ -504,7 +504,7 @@ TEST_F(Ownership, FileWithASecondNameShowsTheNewListThroughBoth)
     const FileIdentity before = identityOf(path("rus.dms"));
     ValueList list;
     fillKeys(list, {"7"});
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     EXPECT_EQ(joined(m_messages), "");
     EXPECT_EQ(readFile("rus.dms"), "7\r\n");
     EXPECT_EQ(readFile("copy.dms"), "7\r\n");
@@ -543,7 +543,7 @@ TEST_F(Ownership, FileWhoseOwnerCannotBeGivenIsWrittenInPlace)
         ::unlink("probe");
         ValueList list;
         fillKeys(list, {"7", "3"});
-        SaveDenominationFile(0, list);
+        reported(SaveDenominationFile(0, list));
         return joined(m_messages);
     });
     ASSERT_TRUE(child.ok) << child.text;
@@ -583,8 +583,8 @@ TEST_F(FilesTest, FolderDefaultAccessListIsNotGivenToTheList)
 
     ValueList list;
     fillKeys(list, {"100", "50"});
-    SaveDenominationFile(0, list);
-    SaveDenominationFile(1, list);
+    reported(SaveDenominationFile(0, list));
+    reported(SaveDenominationFile(1, list));
     EXPECT_EQ(joined(m_messages), "");
     EXPECT_EQ(readFile("rus.dms"), "100\r\n50\r\n");
     EXPECT_EQ(readFile("ue.dms"), "100\r\n50\r\n");
@@ -630,9 +630,9 @@ TEST_F(FilesTest, StaleTemporariesGoWithTheNextSave)
         ASSERT_EQ(::flock(held, LOCK_EX), 0);
         // A start and a close.
         ValueList list;
-        ASSERT_EQ(LoadDenominationFile(0, list), LoadResult::Loaded);
+        ASSERT_EQ(reported(LoadDenominationFile(0, list)), FileResult::Done);
         list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
-        SaveDenominationFile(0, list);
+        reported(SaveDenominationFile(0, list));
         ::close(held);
         EXPECT_EQ(readFile("rus.dms"), k100And50 + "7\r\n");
         EXPECT_EQ(joined(m_messages), "");
@@ -659,11 +659,11 @@ TEST_F(DirectorySync, FollowsEveryReplaceAndOnlyThat)
     ValueList list;
     fillKeys(list, {"7"});
     resetFileSteps();
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     EXPECT_EQ(fileStepCount(FileStep::Rename), 1);
     EXPECT_EQ(fileStepCount(FileStep::SyncDirectory), 1);
     resetFileSteps();
-    AppendDenomination(0, QStringLiteral("5"));
+    reported(AppendDenomination(0, QStringLiteral("5")));
     EXPECT_EQ(fileStepCount(FileStep::SyncDirectory), 0);
     EXPECT_EQ(readFile("rus.dms"), "7\r\n5\r\n");
     EXPECT_EQ(joined(m_messages), "");
@@ -676,7 +676,7 @@ TEST_F(DirectorySync, FailureIsReportedAfterTheRename)
     fillKeys(list, {"7"});
     resetFileSteps();
     failFileStep(FileStep::SyncDirectory, 1);
-    SaveDenominationFile(0, list);
+    reported(SaveDenominationFile(0, list));
     EXPECT_EQ(joined(m_messages), kCannotWrite);
     // The rename had already happened: the new content is there, but may not last.
     EXPECT_EQ(readFile("rus.dms"), "7\r\n");

@@ -107,17 +107,17 @@ TEST_P(PlantedBeforeTheStart, LinkIsFollowedOnlyWhenItsOwnerMayLeadThere)
 
     ValueList list;
     KnownDenominations known;
-    const LoadResult loaded = LoadDenominationFile(0, list, &known);
+    const FileResult loaded = reported(LoadDenominationFile(0, list, &known));
     list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
-    AppendDenomination(0, QStringLiteral("7"), &known);
-    SaveDenominationFile(0, list, &known);
+    reported(AppendDenomination(0, QStringLiteral("7"), &known));
+    reported(SaveDenominationFile(0, list, &known));
 
     if (c.followed) {
-        EXPECT_EQ(loaded, LoadResult::Loaded);
+        EXPECT_EQ(loaded, FileResult::Done);
         EXPECT_EQ(joined(m_messages), "");
         EXPECT_EQ(readFile("private/config"), "100\r\n50\r\n7\r\n");
     } else {
-        EXPECT_EQ(loaded, LoadResult::Unreadable);
+        EXPECT_EQ(loaded, FileResult::Unreadable);
         EXPECT_EQ(rows(list), "7=0") << "the file behind the link was read";
         EXPECT_EQ(
             joined(m_messages), std::string(kCannotOpen) + "|" + kCannotOpen + "|" + kCannotOpen);
@@ -158,11 +158,11 @@ TEST_P(PlantedWhileOpen, ListMissingAtTheLoadIsNeverWrittenThroughIt)
     }
     ValueList list;
     KnownDenominations known;
-    ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Missing);
+    ASSERT_EQ(reported(LoadDenominationFile(0, list, &known)), FileResult::Missing);
     plantLink("rus.dms", "private/config", c.linkOwner);
     list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
-    AppendDenomination(0, QStringLiteral("7"), &known);
-    SaveDenominationFile(0, list, &known);
+    reported(AppendDenomination(0, QStringLiteral("7"), &known));
+    reported(SaveDenominationFile(0, list, &known));
 
     EXPECT_EQ(joined(m_messages), std::string(kCannotOpen) + "|" + kCannotOpen + "|" + kCannotOpen);
     EXPECT_TRUE(isLink("rus.dms"));
@@ -217,9 +217,9 @@ TEST_P(ChangedWhileOpen, OnlyTheFileTheLoadReadOrOneRenamedOverItIsWritten)
         plantLink("rus.dms", "real.dms", Owner::Root);
     ValueList list;
     KnownDenominations known;
-    ASSERT_EQ(LoadDenominationFile(0, list, &known), LoadResult::Loaded);
+    ASSERT_EQ(reported(LoadDenominationFile(0, list, &known)), FileResult::Done);
     list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
-    AppendDenomination(0, QStringLiteral("7"), &known);
+    reported(AppendDenomination(0, QStringLiteral("7"), &known));
     writeFile("incoming", "100\r\n50\r\n7\r\n20\r\n");
     switch (c.meanwhile) {
     case Meanwhile::ListRenamedOver:
@@ -234,7 +234,7 @@ TEST_P(ChangedWhileOpen, OnlyTheFileTheLoadReadOrOneRenamedOverItIsWritten)
         plantLink("rus.dms", "private/config", Owner::Root);
         break;
     }
-    SaveDenominationFile(0, list, &known);
+    reported(SaveDenominationFile(0, list, &known));
     EXPECT_EQ(joined(m_messages), c.messages);
     EXPECT_EQ(readFile(c.written), c.saved);
     EXPECT_EQ(isLink("rus.dms"), c.meanwhile != Meanwhile::ListRenamedOver);

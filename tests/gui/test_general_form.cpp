@@ -1,5 +1,6 @@
 #include "Ugeneral.h"
 #include "application.h"
+#include "currencies.h"
 #include "main_window_fixture.h"
 #include "radio_group.h"
 #include "speed_button.h"
@@ -137,6 +138,18 @@ INSTANTIATE_TEST_SUITE_P(Selection, CurrencySwitch, testing::ValuesIn(kSwitchCas
     [](const auto &info) { return std::string(info.param.name); });
 
 #endif
+// The choice's items are the form's; the files and the count sheet's name come from the table of
+// currencies: both must name the same currencies in the same order.
+TEST_F(MainWindowTest, TheChoiceOffersTheCurrenciesOfTheTableInItsOrder)
+{
+    createWindow();
+    QStringList names;
+    for (const Currency &currency : kCurrencies)
+        names << QString::fromUtf8(currency.name);
+    EXPECT_EQ(money()->items(), names);
+    EXPECT_EQ(names, QStringList({QStringLiteral("рубль"), QStringLiteral("условная единица")}));
+}
+
 TEST_F(MainWindowTest, SwitchToAMissingFileEmptiesTheList)
 {
     removeFile("ue.dms");

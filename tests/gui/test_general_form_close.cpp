@@ -9,6 +9,7 @@
 #include "radio_group.h"
 #include "speed_button.h"
 #include "text_file.h"
+#include "value_list.h"
 #include "value_list_editor.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,40 @@ TEST_F(FailedSaveOnClose, CloseAskedByTheSystemWhileAskingEndsWithoutSaving)
 }
 
 #ifdef TALLIVO_POSIX_TESTS
+// A save torn half way while the window was open, which the close's own save puts right first:
+// that save succeeds, so the repair is told and nothing is asked.
+TEST_F(FailedSaveOnClose, RepairBeforeASaveThatSucceedsIsToldWithoutAskingAgain)
+{
+    createWindow();
+    showWindow();
+    // A second name makes saves write in place, after a copy of the new content.
+    ASSERT_EQ(::link("rus.dms", "other.dms"), 0);
+    const QByteArray before = readFile("rus.dms");
+    ValueList elsewhere;
+    const QByteArray fresh = QByteArray::fromStdString(fillNumbered(elsewhere, "new ", 30000));
+    // The copy's blocks go first, then the list's: its second block fails.
+    resetFileSteps();
+    ASSERT_EQ(SaveDenominationFile(0, elsewhere).result, FileResult::Done);
+    const int copyWrites = fileStepCount(FileStep::Write) / 2 + 1;
+    writeFile("rus.dms", before);
+    resetFileSteps();
+    failFileStep(FileStep::Write, copyWrites + 2);
+    ASSERT_EQ(SaveDenominationFile(0, elsewhere).result, FileResult::CannotWrite);
+    resetFileSteps();
+    ASSERT_NE(readFile("rus.dms"), before);
+    ASSERT_NE(readFile("rus.dms"), fresh);
+
+    ModalAnswerer answers;
+    answers.addMessageBox();
+    closeWindow();
+    ASSERT_EQ(answers.boxes().size(), 1u);
+    EXPECT_EQ(answers.boxes().at(0).text, QString::fromUtf8(kRepaired));
+    EXPECT_EQ(answers.boxes().at(0).buttons, QStringList({QStringLiteral("OK")}));
+    // The window's rows were gone from the list that the repair put back, as another save left it.
+    EXPECT_EQ(readFile("rus.dms"), fresh);
+    EXPECT_EQ(readFile("other.dms"), fresh);
+}
+
 // Another window or program holds the list's lock past the wait (shortened here): nothing is
 // written and the text says why; a close the user asked for offers to try again.
 class ListHeldElsewhere : public Closing
