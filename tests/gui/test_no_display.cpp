@@ -32,6 +32,20 @@ protected:
         program.setStandardInputFile(QProcess::nullDevice());
         program.start(QStringLiteral(TALLIVO_PROGRAM), QStringList());
     }
+
+    // Waits for the program to end by itself, not by an abort, with exit code 1 and nothing but
+    // one line on standard error, which it returns.
+    static QString oneLineOfError(QProcess &program)
+    {
+        EXPECT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+        const QString error = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(error.count(QLatin1Char('\n')), 1) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QLatin1Char('\n'))) << error.toStdString();
+        return error;
+    }
 };
 
 struct MissingCase
@@ -59,14 +73,7 @@ TEST_F(NoDisplay, SaysWhatIsMissingOnOneLineAndEndsWithExitCodeOne)
         SCOPED_TRACE(test.name);
         QProcess program;
         start(program, test.variables);
-        ASSERT_TRUE(program.waitForFinished(20000));
-        // Ended by itself, not by an abort.
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 1);
-        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
-        const QString error = QString::fromUtf8(program.readAllStandardError());
-        EXPECT_EQ(error.count(QLatin1Char('\n')), 1) << error.toStdString();
-        EXPECT_TRUE(error.endsWith(QLatin1Char('\n'))) << error.toStdString();
+        const QString error = oneLineOfError(program);
         for (const char *word : {"DISPLAY", "WAYLAND_DISPLAY", "нет дисплея"})
             EXPECT_TRUE(error.contains(QString::fromUtf8(word)))
                 << word << ": " << error.toStdString();
@@ -127,13 +134,7 @@ TEST_F(NoDisplay, DisplayThatDoesNotAnswerIsNamedOnOneLineAndEndsWithExitCodeOne
         }
         QProcess program;
         start(program, variables);
-        ASSERT_TRUE(program.waitForFinished(20000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 1);
-        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
-        const QString error = QString::fromUtf8(program.readAllStandardError());
-        EXPECT_EQ(error.count(QLatin1Char('\n')), 1) << error.toStdString();
-        EXPECT_TRUE(error.endsWith(QLatin1Char('\n'))) << error.toStdString();
+        const QString error = oneLineOfError(program);
         EXPECT_TRUE(error.startsWith(QStringLiteral("tallivo: "))) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("нет дисплея"))) << error.toStdString();
         EXPECT_EQ(error.contains(QStringLiteral("no display")), !test.russianOnly)

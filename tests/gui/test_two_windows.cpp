@@ -174,6 +174,23 @@ protected:
             }
         }
     }
+
+    // Both windows started in their own processes, each showing the file as it is.
+    void startBoth(WindowProcess (&windows)[2])
+    {
+        prepareFork();
+        for (WindowProcess &window : windows)
+            ASSERT_TRUE(window.start([this](int in, int out) { serve(in, out); }));
+        for (WindowProcess &window : windows)
+            ASSERT_EQ(window.ask("show"), "5000=0|1000=0|500=0");
+    }
+
+    // Closed through its close path, the window's process ends with exit code 0.
+    static void closeWindow(WindowProcess &window)
+    {
+        EXPECT_EQ(window.ask("close"), "closed");
+        EXPECT_EQ(window.wait(), "0");
+    }
 };
 
 class TwoWindows : public WindowsTest, public testing::WithParamInterface<TwoWindowsCase>
@@ -182,12 +199,8 @@ class TwoWindows : public WindowsTest, public testing::WithParamInterface<TwoWin
 TEST_P(TwoWindows, NothingEitherAddedIsLost)
 {
     const TwoWindowsCase &c = GetParam();
-    prepareFork();
     WindowProcess windows[2];
-    for (WindowProcess &window : windows)
-        ASSERT_TRUE(window.start([this](int in, int out) { serve(in, out); }));
-    for (WindowProcess &window : windows)
-        ASSERT_EQ(window.ask("show"), "5000=0|1000=0|500=0");
+    ASSERT_NO_FATAL_FAILURE(startBoth(windows));
     // Both windows are up, each with the file as it was, before either adds.
     EXPECT_EQ(windows[0].ask("add " + c.firstAdds), "5000=0|1000=0|500=0|" + c.firstAdds + "=0");
     EXPECT_EQ(windows[1].ask("add " + c.secondAdds), "5000=0|1000=0|500=0|" + c.secondAdds + "=0");
@@ -195,10 +208,8 @@ TEST_P(TwoWindows, NothingEitherAddedIsLost)
         "5000\r\n1000\r\n500\r\n" + c.firstAdds + "\r\n" + c.secondAdds + "\r\n");
     WindowProcess &first = windows[c.firstClosesFirst ? 0 : 1];
     WindowProcess &second = windows[c.firstClosesFirst ? 1 : 0];
-    EXPECT_EQ(first.ask("close"), "closed");
-    EXPECT_EQ(first.wait(), "0");
-    EXPECT_EQ(second.ask("close"), "closed");
-    EXPECT_EQ(second.wait(), "0");
+    closeWindow(first);
+    closeWindow(second);
     EXPECT_EQ(readFile("rus.dms").toStdString(), c.saved);
     EXPECT_EQ(readFile("ue.dms"), kUnits);
 }
@@ -239,22 +250,16 @@ class DeletionsElsewhere : public WindowsTest, public testing::WithParamInterfac
 TEST_P(DeletionsElsewhere, StayDeleted)
 {
     const DeletionCase &c = GetParam();
-    prepareFork();
     WindowProcess windows[2];
-    for (WindowProcess &window : windows)
-        ASSERT_TRUE(window.start([this](int in, int out) { serve(in, out); }));
-    for (WindowProcess &window : windows)
-        ASSERT_EQ(window.ask("show"), "5000=0|1000=0|500=0");
+    ASSERT_NO_FATAL_FAILURE(startBoth(windows));
     for (const Step &step : c.steps) {
         if (step.window < 0)
             writeFile("rus.dms", QByteArray::fromStdString(step.command));
         else
             EXPECT_EQ(windows[step.window].ask(step.command), step.answer) << step.command;
     }
-    for (WindowProcess &window : windows) {
-        EXPECT_EQ(window.ask("close"), "closed");
-        EXPECT_EQ(window.wait(), "0");
-    }
+    for (WindowProcess &window : windows)
+        closeWindow(window);
     EXPECT_EQ(readFile("rus.dms").toStdString(), c.saved);
 }
 
