@@ -103,6 +103,23 @@ bool repairInterruptedSave(const QString &path, const FileLock &lock, FileOutcom
     return true;
 }
 
+// Whether an addition or a save may write, with the file's lock taken: not while another holds
+// it, never through a name that may not be written through, and not into a torn file that stays
+// torn. False with the outcome's result set; the outcome also learns of a repair.
+bool mayStartWriting(const QString &path, const FileLock &lock, const KnownDenominations *known,
+    FileOutcome &outcome)
+{
+    if (lock.busy())
+        outcome.result = FileResult::Busy;
+    else if (!mayWrite(path, known))
+        outcome.result = FileResult::Refused;
+    else if (!repairInterruptedSave(path, lock, outcome))
+        outcome.result = FileResult::CannotWrite;
+    else
+        return true;
+    return false;
+}
+
 // Opens the file for a load, putting right first what a killed save left behind. Done when it is
 // open.
 FileOutcome openForLoad(const QString &path, TextReader &reader)
@@ -338,18 +355,8 @@ FileOutcome AppendDenomination(int currencyIndex, const QString &text, KnownDeno
     }
     const QString path = openPathOf(currencyIndex);
     const FileLock lock(path);
-    if (lock.busy()) {
-        outcome.result = FileResult::Busy;
+    if (!mayStartWriting(path, lock, known, outcome))
         return outcome;
-    }
-    if (!mayWrite(path, known)) {
-        outcome.result = FileResult::Refused;
-        return outcome;
-    }
-    if (!repairInterruptedSave(path, lock, outcome)) {
-        outcome.result = FileResult::CannotWrite;
-        return outcome;
-    }
     const TextReader::Encoding encoding = encodingOf(path);
     TextWriter writer;
     if (!writer.open(path, TextWriter::Mode::Append)) {
@@ -434,18 +441,8 @@ FileOutcome SaveDenominationFile(
     const QString path = openPathOf(currencyIndex);
     // Held until the new file is in place, so that no addition lands in between; never skipped.
     const FileLock lock(path);
-    if (lock.busy()) {
-        outcome.result = FileResult::Busy;
+    if (!mayStartWriting(path, lock, known, outcome))
         return outcome;
-    }
-    if (!mayWrite(path, known)) {
-        outcome.result = FileResult::Refused;
-        return outcome;
-    }
-    if (!repairInterruptedSave(path, lock, outcome)) {
-        outcome.result = FileResult::CannotWrite;
-        return outcome;
-    }
     const FileNow now = known ? fileNow(path, *known, known->m_loadedDigest) : FileNow();
     TextWriter writer;
     if (!writer.open(path, TextWriter::Mode::Replace)) {
