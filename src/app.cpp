@@ -1,5 +1,6 @@
 #include "Ugeneral.h"
 #include "application.h"
+#include "guarded_handler.h"
 #include "termination.h"
 
 #include "form.h"

@@ -2,9 +2,13 @@
 
 #include "cp1251.h"
 #include "currencies.h"
+#include "file_lock.h"
+#include "interrupted_replace.h"
 #include "key_index.h"
 #include "list_format.h"
-#include "text_file.h"
+#include "name_target.h"
+#include "text_reader.h"
+#include "text_writer.h"
 #include "value_list.h"
 
 #include <QDir>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "currencies.h"
-#include "text_file.h"
+#include "file_id.h"
+#include "name_target.h"
 
 #include <QSet>
 #include <QString>

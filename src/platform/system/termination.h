@@ -3,9 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
-class Application;
+class QObject;
 
 // What the program and the operating system tell each other about a run. Each side has a file of
 // its own: termination_posix.cpp and termination_win.cpp.
@@ -13,13 +14,13 @@ class Application;
 // The program file's name without the folders of its path.
 QString programFileName(const QString &programPath);
 
-// Turns the system's requests to end the program into a close of the main window through
-// Application::requestClose, on the event loop, for as long as it lives: SIGTERM, SIGHUP and
-// SIGINT, or on Windows the console's control events.
+// Turns the system's requests to end the program into a call of requestClose (the application's
+// close of the main window), on the event loop of the context, for as long as it lives: SIGTERM,
+// SIGHUP and SIGINT, or on Windows the console's control events.
 class TerminationWatch
 {
 public:
-    explicit TerminationWatch(Application *application);
+    TerminationWatch(QObject *context, std::function<void()> requestClose);
     ~TerminationWatch();
     TerminationWatch(const TerminationWatch &) = delete;
     TerminationWatch &operator=(const TerminationWatch &) = delete;

@@ -1,7 +1,5 @@
 #include "termination.h"
 
-#include "application.h"
-
 #include <QSocketNotifier>
 #include <QString>
 #include <QtGlobal>
@@ -55,16 +53,17 @@ struct TerminationWatch::State
     QSocketNotifier *notifier = nullptr;
 };
 
-TerminationWatch::TerminationWatch(Application *application)
+TerminationWatch::TerminationWatch(QObject *context, std::function<void()> requestClose)
     : m_state(std::make_unique<State>())
 {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    m_state->notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, application);
-    QObject::connect(m_state->notifier, &QSocketNotifier::activated, application, [application] {
-        drainSignalPipe();
-        application->requestClose();
-    });
+    m_state->notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(
+        m_state->notifier, &QSocketNotifier::activated, context, [close = std::move(requestClose)] {
+            drainSignalPipe();
+            close();
+        });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);

@@ -1,12 +1,13 @@
 #include "termination.h"
 
-#include "application.h"
-
 #include <QFontDatabase>
+#include <QMetaObject>
+#include <QObject>
 
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <windows.h>
 
@@ -14,7 +15,8 @@ namespace {
 // Windows has no termination signals: a program run from a console is told of Ctrl+C, Ctrl+Break,
 // the console's closing and the end of the session by a handler that runs on a thread of its own.
 std::mutex g_consoleMutex;
-Application *g_consoleTarget = nullptr;
+QObject *g_consoleTarget = nullptr;
+std::function<void()> g_consoleClose;
 HANDLE g_consoleDone = nullptr;
 
 BOOL WINAPI onConsoleEvent(DWORD type)
@@ -25,7 +27,7 @@ BOOL WINAPI onConsoleEvent(DWORD type)
         if (!g_consoleTarget)
             return FALSE;
         QMetaObject::invokeMethod(
-            g_consoleTarget, &Application::requestClose, Qt::QueuedConnection);
+            g_consoleTarget, [close = g_consoleClose] { close(); }, Qt::QueuedConnection);
         done = g_consoleDone;
     }
     // After these three the process ends as soon as the handler returns: it waits, within the few
@@ -49,12 +51,13 @@ QString programFileName(const QString &programPath)
 struct TerminationWatch::State
 { };
 
-TerminationWatch::TerminationWatch(Application *application)
+TerminationWatch::TerminationWatch(QObject *context, std::function<void()> requestClose)
     : m_state(std::make_unique<State>())
 {
     {
         const std::lock_guard<std::mutex> lock(g_consoleMutex);
-        g_consoleTarget = application;
+        g_consoleTarget = context;
+        g_consoleClose = std::move(requestClose);
         g_consoleDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
@@ -65,6 +68,7 @@ TerminationWatch::~TerminationWatch()
     SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     const std::lock_guard<std::mutex> lock(g_consoleMutex);
     g_consoleTarget = nullptr;
+    g_consoleClose = nullptr;
     // A handler still waiting lets the process end now that the window is closed.
     SetEvent(g_consoleDone);
     CloseHandle(g_consoleDone);
