@@ -1,7 +1,8 @@
 #include "Ugeneral.h"
 #include "application.h"
+#include "display_check.h"
 #include "guarded_handler.h"
-#include "termination.h"
+#include "running_mark.h"
 
 #include "form.h"
 

@@ -1,12 +1,10 @@
 #include "termination.h"
 
-#include <QFontDatabase>
 #include <QMetaObject>
 #include <QObject>
 
 #include <algorithm>
 #include <mutex>
-#include <string>
 #include <utility>
 
 #include <windows.h>
@@ -73,60 +71,4 @@ TerminationWatch::~TerminationWatch()
     SetEvent(g_consoleDone);
     CloseHandle(g_consoleDone);
     g_consoleDone = nullptr;
-}
-
-RunningMark::RunningMark()
-{
-    // Named by the program's folder, as packaging/windows/tallivo.nsi names the folder it installs
-    // into: lower-cased, as Windows compares file names, and with '/' for '\\', which a name may
-    // not hold. A copy that runs from another folder does not hold up that folder's setup.
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, folder.data(), DWORD(folder.size()));
-        if (length == 0)
-            return;
-        if (length < folder.size()) {
-            folder.resize(length);
-            break;
-        }
-        folder.resize(folder.size() * 2);
-    }
-    const std::size_t end = folder.find_last_of(L'\\');
-    folder.resize(end == std::wstring::npos ? 0 : end);
-    CharLowerBuffW(folder.data(), DWORD(folder.size()));
-    std::replace(folder.begin(), folder.end(), L'\\', L'/');
-    // In the user's own session.
-    const std::wstring name = L"Local\\Tallivo.Running:" + folder;
-    m_handle = CreateMutexW(nullptr, FALSE, name.c_str());
-}
-
-RunningMark::~RunningMark()
-{
-    if (m_handle)
-        CloseHandle(m_handle);
-}
-
-// A Windows session always has its desktop.
-bool reportMissingDisplay()
-{
-    return false;
-}
-
-PlatformFailureReport::PlatformFailureReport() = default;
-
-PlatformFailureReport::~PlatformFailureReport() = default;
-
-// Windows' own "MS Sans Serif" is a bitmap face in a few sizes, of which Qt takes the one
-// nearest in its cell height: asked for a text height of 11 pixels, it takes the next size
-// up, and the texts no longer fit their controls. A face that is there in bitmaps alone is
-// passed over for one that scales to the design's size, first of all the bitmap face's
-// scalable twin "Microsoft Sans Serif".
-QStringList withoutBitmapOnlyFaces(QStringList families)
-{
-    const QStringList installed = QFontDatabase::families();
-    families.removeIf([&installed](const QString &name) {
-        return installed.contains(name, Qt::CaseInsensitive)
-            && !QFontDatabase::isSmoothlyScalable(name);
-    });
-    return families;
 }
