@@ -12,6 +12,7 @@
 #include "value_list.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <QSet>
 #include <QStringEncoder>
@@ -258,6 +259,11 @@ QString DenominationFilePath(int currencyIndex)
         return QString();
     // At the root this gives "//rus.dms", which names the file in the root as well.
     return directory + QLatin1Char('/') + QLatin1String(name);
+}
+
+QString denominationFileName(int currencyIndex)
+{
+    return QFileInfo(DenominationFilePath(currencyIndex)).fileName();
 }
 
 FileOutcome LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenominations *known)

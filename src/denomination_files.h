@@ -81,6 +81,8 @@ private:
 };
 
 QString DenominationFilePath(int currencyIndex);
+// The file's name without its folder, as a message names it; empty where the path is.
+QString denominationFileName(int currencyIndex);
 // Adds the file's denominations to the list, each with the count "0"; known, when given, learns
 // them.
 FileOutcome LoadDenominationFile(
