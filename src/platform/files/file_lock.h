@@ -34,7 +34,7 @@ public:
 private:
     static void tellWaiting(bool waiting);
 
-    // What holds the lock: file_ops_posix.cpp and file_ops_win.cpp each have their own.
+    // What holds the lock: file_lock_posix.cpp and file_lock_win.cpp each have their own.
     struct Held;
     std::unique_ptr<Held> m_held;
     bool m_busy = false;
