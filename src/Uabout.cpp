@@ -1,8 +1,8 @@
 #include "Uabout.h"
 
-#include "application.h"
 #include "contrast.h"
 #include "form.h"
+#include "guarded_handler.h"
 #include "ui_Uabout.h"
 
 #include <QKeyEvent>

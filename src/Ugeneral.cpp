@@ -1,14 +1,18 @@
 #include "Ugeneral.h"
 
 #include "Uabout.h"
+#include "busy_while_list_held.h"
 #include "contrast.h"
 #include "count_sheet.h"
 #include "file_messages.h"
 #include "form.h"
+#include "guarded_handler.h"
 #include "input_box.h"
 #include "message.h"
+#include "message_box.h"
+#include "outdated_mark.h"
 #include "print_dialog.h"
-#include "text_file.h"
+#include "printed_file.h"
 #include "totals.h"
 #include "ui_Ugeneral.h"
 #include "user_locale.h"
@@ -19,24 +23,16 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
-#include <QPalette>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QShowEvent>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -48,49 +44,6 @@ constexpr QSize kOuterSize(282, 394);
 
 const QString kOutdatedTotal = QStringLiteral("Итог устарел: нажмите «Калькуляция»");
 const QString kOutdatedMarker = QStringLiteral("устарел");
-
-// The figure's strokes are thinner than a pixel at their edges, so the screen shows a little less
-// contrast than the two colours have: the tint keeps a tenth in hand.
-constexpr double kTintContrast = kTextContrast * 1.1;
-
-// An amber wash over the box's own base, as strong as the figure's contrast allows: it keeps the
-// contrast at the legible level, or where the palette's own is lower, at the palette's own. A
-// light amber suits light bases; where it would cost a dark base its contrast with a light text,
-// a dark amber deepens the base instead.
-QColor outdatedTint(const QColor &base, const QColor &text)
-{
-    const double required = qMin(kTintContrast, contrastRatio(text, base));
-    for (const QColor &amber : {QColor(255, 191, 0), QColor(64, 32, 0)}) {
-        for (int percent = 30; percent > 0; percent -= 5) {
-            const QColor tint = blend(base, amber, percent / 100.0);
-            if (tint != base && contrastRatio(text, tint) >= required)
-                return tint;
-        }
-    }
-    return base;
-}
-
-// While an addition or a save waits for a list that another window or program holds, the pointer
-// says that the window is busy; for as long as this lives.
-class BusyWhileListHeld
-{
-public:
-    BusyWhileListHeld()
-        : m_previous(FileLock::setWaitHandler([](bool waiting) {
-            if (waiting)
-                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            else
-                QGuiApplication::restoreOverrideCursor();
-        }))
-    { }
-    ~BusyWhileListHeld() { FileLock::setWaitHandler(std::move(m_previous)); }
-    BusyWhileListHeld(const BusyWhileListHeld &) = delete;
-    BusyWhileListHeld &operator=(const BusyWhileListHeld &) = delete;
-
-private:
-    FileLock::WaitHandler m_previous;
-};
-
 // Each message of what a file operation did, one box after another.
 void tell(const FileOutcome &outcome)
 {
@@ -98,61 +51,6 @@ void tell(const FileOutcome &outcome)
         showMessage(message);
 }
 
-// The word's distance from the box's right edge, and from the figure.
-constexpr int kMarkerInset = 4;
-constexpr int kMarkerGap = 2;
-
-// The width of the line that a line edit without text margins shows its text in, and the width
-// that its text needs there to stand whole, as QLineEdit reckons them: a text that needs more is
-// scrolled so that its end shows.
-int figureLineWidth(const QLineEdit *box)
-{
-    QStyleOptionFrame option;
-    option.initFrom(box);
-    option.rect = box->rect();
-    option.lineWidth = box->hasFrame()
-        ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box)
-        : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    if (box->isReadOnly())
-        option.state |= QStyle::State_ReadOnly;
-    option.features = QStyleOptionFrame::None;
-    // QLineEdit keeps two pixels on either side of its line.
-    return box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).width() - 4;
-}
-
-int figureWidth(const QLineEdit *box)
-{
-    const QFontMetrics metrics = box->fontMetrics();
-    // The caret's pixel and the bearings that reach out of the glyphs' boxes.
-    return metrics.horizontalAdvance(box->text()) + 1 + qMax(0, -metrics.minLeftBearing())
-        + qMax(0, -metrics.minRightBearing());
-}
-
-// A PDF is written front to back and ends in its cross-reference table, which its last lines
-// point to: a write that stopped short (a full disk, a folder gone) leaves no such end.
-bool isWholePdf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = file.size();
-    const qint64 tailSize = qMin<qint64>(size, 1024);
-    if (!file.seek(size - tailSize))
-        return false;
-    const QByteArray tail = file.read(tailSize).trimmed();
-    const QByteArray marker("startxref");
-    const qsizetype at = tail.lastIndexOf(marker);
-    if (at < 0 || !tail.endsWith("%%EOF"))
-        return false;
-    const QByteArray offsetText
-        = tail.mid(at + marker.size(), tail.size() - 5 - at - marker.size()).trimmed();
-    bool number = false;
-    const qint64 offset = offsetText.toLongLong(&number);
-    return number && offset >= 0 && offset < size && file.seek(offset)
-        && file.read(4) == QByteArrayLiteral("xref");
-}
 } // namespace
 
 TGeneralForm::TGeneralForm(QWidget *parent)
@@ -163,6 +61,8 @@ TGeneralForm::TGeneralForm(QWidget *parent)
     // loaded: finding a font is most of the cost of building the window.
     setFont(formFont(QStringLiteral("MS Sans Serif"), 11));
     m_ui->setupUi(this);
+    m_outdatedMark
+        = std::make_unique<OutdatedMark>(m_ui->eCalculate, kOutdatedMarker, kOutdatedTotal);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_ui->ListMoney->setKeyColumnWidth(150);
@@ -305,66 +205,8 @@ void TGeneralForm::showSheetMenu(QWidget *control, const QPoint &position)
 
 void TGeneralForm::outdateTotal()
 {
-    if (m_totalShown && !m_totalOutdated)
-        showTotalOutdated(true);
-}
-
-void TGeneralForm::showTotalOutdated(bool outdated)
-{
-    m_totalOutdated = outdated;
-    QLineEdit *box = m_ui->eCalculate;
-    if (outdated) {
-        // The figure keeps the colour of text, so that it stays legible; the tinted box and a word
-        // at its right end tell the mark, the word also to whom colours look alike.
-        QPalette tinted = box->palette();
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            tinted.setColor(group, QPalette::Base,
-                outdatedTint(
-                    tinted.color(group, QPalette::Base), tinted.color(group, QPalette::Text)));
-        }
-        box->setPalette(tinted);
-        if (!m_outdatedMarker) {
-            m_outdatedMarker = new QLabel(kOutdatedMarker, box);
-            m_outdatedMarker->setForegroundRole(QPalette::Text);
-            QFont italic = box->font();
-            italic.setItalic(true);
-            m_outdatedMarker->setFont(italic);
-            m_outdatedMarker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            // The box's tool tip and context menu, also over the word.
-            m_outdatedMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-        // The word gives way to the figure: shortened to the room that the whole figure leaves,
-        // or gone where not a letter of it fits.
-        // The label is wider than the word's advance by what its italic letters lean out.
-        const QFontMetrics metrics(m_outdatedMarker->font());
-        m_outdatedMarker->setText(kOutdatedMarker);
-        const int lean
-            = m_outdatedMarker->sizeHint().width() - metrics.horizontalAdvance(kOutdatedMarker);
-        const int room = figureLineWidth(box) - figureWidth(box) - kMarkerGap - lean;
-        const QString word = metrics.horizontalAdvance(kOutdatedMarker) <= room
-            ? kOutdatedMarker
-            : metrics.elidedText(kOutdatedMarker, Qt::ElideRight, qMax(0, room));
-        if (word.isEmpty() || word == QStringLiteral("…")) {
-            box->setTextMargins(QMargins());
-            m_outdatedMarker->hide();
-        } else {
-            m_outdatedMarker->setText(word);
-            const int width = metrics.horizontalAdvance(word) + lean;
-            m_outdatedMarker->setGeometry(
-                box->width() - width - kMarkerInset, 0, width, box->height());
-            box->setTextMargins(0, 0, width + kMarkerGap, 0);
-            m_outdatedMarker->show();
-        }
-    } else {
-        // Back to the palette the box inherits, and to the whole width for the figure.
-        box->setPalette(QPalette());
-        box->setTextMargins(QMargins());
-        if (m_outdatedMarker)
-            m_outdatedMarker->hide();
-    }
-    const QString note = outdated ? kOutdatedTotal : QString();
-    box->setToolTip(note);
-    box->setAccessibleDescription(note);
+    if (m_totalShown && !m_outdatedMark->shown())
+        m_outdatedMark->show(true);
 }
 
 void TGeneralForm::MoneyClick(QObject *)
@@ -394,7 +236,7 @@ void TGeneralForm::CalculateClick(QObject *)
         FormatTotal(calculateTotal(m_ui->ListMoney->strings(), separator), separator));
     // Reached only when every row converted: a failure keeps the old total and its mark.
     m_totalShown = true;
-    showTotalOutdated(false);
+    m_outdatedMark->show(false);
 }
 
 void TGeneralForm::FormShow(QObject *sender)
@@ -479,7 +321,7 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
         const QString detail = QStringLiteral("Список номиналов не сохранён в файл %1. Если файл "
                                               "открыт в другой программе, закройте его там и "
                                               "нажмите «Повторить».")
-                                   .arg(QFileInfo(DenominationFilePath(currency)).fileName());
+                                   .arg(denominationFileName(currency));
         if (!askToRetry(failure, detail, QStringLiteral("Повторить"),
                 QStringLiteral("Закрыть без сохранения")))
             return;
@@ -527,7 +369,7 @@ void TGeneralForm::PrintSheetClick(QObject *)
     }
     // The print reports no failed write of its file: the file itself is checked afterwards.
     const QString file = printer.outputFileName();
-    const bool fileExisted = !file.isEmpty() && QFileInfo::exists(file);
+    const PrintedFile printed(file);
     QTextDocument page;
     page.setHtml(countSheetHtml(sheet));
     page.print(&printer);
@@ -536,11 +378,8 @@ void TGeneralForm::PrintSheetClick(QObject *)
             showMessage(QStringLiteral("Опись не удалось напечатать"));
         return;
     }
-    if (printer.printerState() != QPrinter::Error && isWholePdf(file))
+    if (printer.printerState() != QPrinter::Error && printed.isWholePdf())
         return;
-    // What is left of a file that this print made is no sheet.
-    if (!fileExisted)
-        QFile::remove(file);
-    showMessage(QStringLiteral("Опись не удалось записать в файл «%1»")
-                    .arg(QDir::toNativeSeparators(file)));
+    printed.removeIfMade();
+    showMessage(QStringLiteral("Опись не удалось записать в файл «%1»").arg(printed.shownName()));
 }

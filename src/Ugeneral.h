@@ -14,9 +14,9 @@
 #include <optional>
 
 class QAction;
-class QLabel;
 class QMenu;
 class QToolButton;
+class OutdatedMark;
 struct CountSheet;
 
 namespace Ui {
@@ -57,7 +57,6 @@ private:
     void showSheetMenu(QWidget *control, const QPoint &position);
     // After a total was shown, a change to the list or the currency may no longer match it.
     void outdateTotal();
-    void showTotalOutdated(bool outdated);
 
     std::unique_ptr<Ui::TGeneralForm> m_ui;
     // Window commands, reached by their shortcuts and from the context menu of the grid and of
@@ -72,8 +71,7 @@ private:
     bool m_shown = false;
     // A calculation has written a total; the "0" of the description is no total.
     bool m_totalShown = false;
-    bool m_totalOutdated = false;
-    QLabel *m_outdatedMarker = nullptr; // made with the first mark
+    std::unique_ptr<OutdatedMark> m_outdatedMark;
     // The window system may tell the frame's size only after the window is mapped.
     bool m_framePending = false;
 };

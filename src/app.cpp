@@ -1,6 +1,8 @@
 #include "Ugeneral.h"
 #include "application.h"
-#include "termination.h"
+#include "display_check.h"
+#include "guarded_handler.h"
+#include "running_mark.h"
 
 #include "form.h"
 

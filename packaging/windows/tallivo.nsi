@@ -21,7 +21,7 @@ ManifestSupportedOS all
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tallivo"
 ; Held by the program while it runs, named by the folder it runs from
-; (src/platform/termination_win.cpp).
+; (src/platform/system/running_mark_win.cpp).
 !define RUNNING_MUTEX "Local\Tallivo.Running:"
 ; Exit codes of a refusal: the program runs or one of its files is in use; Windows is older than
 ; 10. Either way nothing has been changed.

@@ -1,7 +1,7 @@
 #include "denomination_files.h"
 #include "file_steps.h"
 #include "files_test_support.h"
-#include "text_file.h"
+
 #include "value_list.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "denomination_files.h"
+#include "file_lock.h"
 #include "file_steps.h"
 #include "files_test_support.h"
 #include "message.h"
-#include "text_file.h"
 #include "value_list.h"
 
 #include <QDir>

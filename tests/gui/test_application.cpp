@@ -1,6 +1,8 @@
 #include "application.h"
 #include "exceptions.h"
+#include "guarded_handler.h"
 #include "message.h"
+#include "message_box.h"
 #include "user_locale.h"
 #include "window_test_support.h"
 

@@ -1,5 +1,4 @@
 #include "Ugeneral.h"
-#include "application.h"
 #include "currencies.h"
 #include "main_window_fixture.h"
 #include "radio_group.h"

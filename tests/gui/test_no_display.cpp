@@ -1,5 +1,4 @@
 #include "Ugeneral.h"
-#include "application.h"
 #include "main_window_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Uabout.h"
 #include "Ugeneral.h"
-#include "application.h"
 #include "input_box.h"
 #include "main_window_fixture.h"
+#include "message_box.h"
 #include "value_list_editor.h"
 
 #include <gtest/gtest.h>

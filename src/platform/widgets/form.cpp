@@ -1,6 +1,6 @@
 #include "form.h"
 
-#include "termination.h"
+#include "font_faces.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,12 +1,9 @@
 #include "file_ops.h"
 
-#include "text_file.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <fcntl.h>
 #include <io.h>
@@ -254,37 +251,3 @@ QByteArray stateFolder(bool create)
 }
 
 } // namespace FileOps
-
-// A file held open cannot be renamed over on Windows, so the lock is a file of its own beside it,
-// which a process that dies leaves stale and the next taker removes.
-struct FileLock::Held
-{
-    explicit Held(const QString &name)
-        : file(name)
-    { }
-    QLockFile file;
-};
-
-FileLock::FileLock(const QString &path)
-    : m_held(std::make_unique<Held>(
-        QFile::decodeName(FileOps::followLinks(path)) + QStringLiteral(".lock")))
-{
-    if (m_held->file.tryLock(0))
-        return;
-    if (m_held->file.error() == QLockFile::LockFailedError) {
-        tellWaiting(true);
-        const bool locked = m_held->file.tryLock(int(waitTime().count()));
-        tellWaiting(false);
-        if (locked)
-            return;
-        m_busy = m_held->file.error() == QLockFile::LockFailedError;
-    }
-    m_held.reset();
-}
-
-FileLock::~FileLock() = default;
-
-bool FileLock::held() const
-{
-    return m_held != nullptr;
-}

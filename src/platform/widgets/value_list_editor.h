@@ -1,5 +1,6 @@
 #pragma once
 
+#include "value_cell_delegate.h"
 #include "value_cell_editor.h"
 #include "value_list.h"
 #include "value_list_model.h"

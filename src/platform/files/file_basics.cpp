@@ -1,0 +1,80 @@
+#include "file_basics.h"
+
+#include "file_steps.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace FileParts {
+using FileOps::Access;
+
+Kind kindOf(const QByteArray &native, struct stat &st)
+{
+    if (FileOps::statName(native.constData(), &st) != 0)
+        return errno == ENOENT ? Kind::Missing : Kind::Unknown;
+    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+}
+
+Kind kindOf(const QByteArray &native)
+{
+    struct stat st;
+    return kindOf(native, st);
+}
+
+FileId idOf(const struct stat &st)
+{
+    return FileId {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+bool isRegular(int fd, struct stat &st)
+{
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int openRegular(const QByteArray &native, Access access, struct stat &st)
+{
+    const int fd = FileOps::openFile(native, access);
+    if (fd < 0 || isRegular(fd, st))
+        return fd;
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+}
+
+int openRegular(const QByteArray &native, Access access)
+{
+    struct stat st;
+    return openRegular(native, access, st);
+}
+
+void cutBack(int fd, qint64 size)
+{
+    while (::ftruncate(fd, off_t(size)) != 0 && errno == EINTR) { }
+}
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool writeBlocks(int fd, const char *data, qsizetype size)
+{
+    for (qsizetype at = 0; at < size; at += kWriteBlock) {
+        const qsizetype n = std::min(kWriteBlock, size - at);
+        if (fileStepFails(FileStep::Write) || !writeAll(fd, data + at, n))
+            return false;
+    }
+    return true;
+}
+} // namespace FileParts

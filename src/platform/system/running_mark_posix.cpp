@@ -1,0 +1,5 @@
+#include "running_mark.h"
+
+RunningMark::RunningMark() = default;
+
+RunningMark::~RunningMark() = default;
