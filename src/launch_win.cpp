@@ -4,6 +4,10 @@
 // never overwrites a file and writes nothing when the folder cannot be written; the program then
 // starts there and reports on its own. When the folder cannot be made at all, it says so and
 // starts nothing: the program would write its lists into whatever folder it was started in.
+// With --lists it only makes the folder and writes the missing lists, silently: the installer's
+// first filling of the folder.
+
+#include "default_lists.h"
 
 #include <windows.h>
 
@@ -52,28 +56,6 @@ bool exists(const std::wstring &path)
         || GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
-// The default list, with the decimal point where the regional settings write one.
-std::string defaultList(const std::wstring &path, bool point)
-{
-    std::string bytes;
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(file);
-    if (point) {
-        for (char &c : bytes) {
-            if (c == ',')
-                c = '.';
-        }
-    }
-    return bytes;
-}
-
 // Writes the file whole under a temporary name and moves it in under its own, which fails rather
 // than replaces: neither a half-written list nor a clobbered one is ever seen under the name.
 void createOnce(const std::wstring &name, const std::string &bytes)
@@ -93,11 +75,22 @@ void createOnce(const std::wstring &name, const std::string &bytes)
         DeleteFileW(temporary.c_str());
 }
 
+// The separator that the program reads: the first character of the decimal symbol of the
+// regional settings, a point when it cannot be read.
+char32_t programSeparator()
+{
+    wchar_t decimal[8] = {};
+    return GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8) > 0
+            && decimal[0] != L'\0'
+        ? char32_t(decimal[0])
+        : U'.';
+}
+
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR arguments, int show)
 {
-    const std::wstring here = folderOfThisProgram();
+    const bool listsOnly = arguments != nullptr && std::wstring(arguments) == L"--lists";
     const std::wstring roaming = knownFolder(FOLDERID_RoamingAppData);
     std::wstring start;
     if (!roaming.empty()) {
@@ -106,18 +99,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
             CreateDirectoryW(data.c_str(), nullptr);
         if (isFolder(data)) {
             start = data;
-            // The program reads the first character of the decimal symbol.
-            wchar_t decimal[8] = {};
-            const bool point
-                = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8) > 0
-                && decimal[0] == L'.';
-            for (const wchar_t *name : {L"rus.dms", L"ue.dms"}) {
-                const std::wstring list = data + L"\\" + name;
+            const char separator = defaultListSeparator(programSeparator());
+            for (const std::string_view name : kDefaultListNames) {
+                const std::wstring list = data + L"\\" + std::wstring(name.begin(), name.end());
                 if (!exists(list))
-                    createOnce(list, defaultList(here + L"\\defaults\\" + name, point));
+                    createOnce(list, defaultList(name, separator));
             }
         }
     }
+    if (listsOnly)
+        return start.empty() ? 1 : 0;
     if (start.empty()) {
         const std::wstring text = L"Не удается создать папку списков номиналов "
             + (roaming.empty() ? std::wstring(L"%APPDATA%") : roaming) + L"\\Tallivo.";
@@ -125,6 +116,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         return 1;
     }
 
+    const std::wstring here = folderOfThisProgram();
     std::wstring program = here + L"\\tallivo.exe";
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup = {};

@@ -1,7 +1,6 @@
 ; The Windows installer: for the current user alone, no administrator rights. Built by
 ; tools/build-windows, which defines STAGE (the program's folder), FILES (an include of its own
-; that installs, checks and uninstalls exactly the files of STAGE, by name), LISTS (the default
-; lists, one folder per decimal separator), VERSION, SIZE (the installed size in KiB), ICON,
+; that installs, checks and uninstalls exactly the files of STAGE, by name), VERSION, SIZE (the installed size in KiB), ICON,
 ; OUTFILE and UNINSTALLER (the uninstaller to ship).
 ; The uninstaller is made first, by a build of this script with INNER defined: an installer that
 ; only writes the uninstaller to UNINSTALLER_OUT (run under Wine), so that the uninstaller carries
@@ -279,20 +278,13 @@ Section
         Quit
     ${EndIf}
 
-    ; The lists live in the user's own folder: made here, given the default lists where they are
-    ; missing, and never overwritten. The program reads its decimal separator from the regional
-    ; settings, so the lists are written with the same one. A start from the Start menu does the
-    ; same again when the folder has gone (tallivo-launch.exe).
+    ; The lists live in the user's own folder: made, and given the default lists where they are
+    ; missing, never overwritten, by the Start menu's launcher in the mode that starts nothing, so
+    ; that the lists and their decimal separator have one writer. A start from the Start menu does
+    ; the same again when the folder has gone.
     CreateDirectory "$APPDATA\Tallivo"
     SetOutPath "$APPDATA\Tallivo"
-    SetOverwrite off
-    ReadRegStr $0 HKCU "Control Panel\International" "sDecimal"
-    ${If} $0 == "."
-        File "${LISTS}\point\rus.dms" "${LISTS}\point\ue.dms"
-    ${Else}
-        File "${LISTS}\comma\rus.dms" "${LISTS}\comma\ue.dms"
-    ${EndIf}
-    SetOverwrite on
+    ExecWait '"$INSTDIR\tallivo-launch.exe" --lists'
 
     ; A shortcut's working folder is the output folder at the time it is made.
     CreateShortcut "$SMPROGRAMS\Таливо.lnk" "$INSTDIR\tallivo-launch.exe" "" "$INSTDIR\tallivo.exe" 0 \
