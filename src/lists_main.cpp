@@ -2,7 +2,8 @@
 // launcher and the program agree by construction, also for a locale that the C library has not
 // been given:
 //   tallivo-lists default NAME  prints the default list NAME (rus.dms or ue.dms), written with the
-//                               decimal separator that Tallivo reads from the user's locale;
+//                               decimal separator that Tallivo reads from the user's locale, and
+//                               exits with 1 when it cannot write all of it;
 //   tallivo-lists holds FILE    exits with 0 when FILE holds a denomination as a load reads it,
 //                               with 1 when it holds none.
 // The exit status is 2 on a misuse (unknown use, a name that is no default list) or a FILE that
@@ -23,14 +24,14 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kMisuse = 2;
+constexpr int kNoAnswer = 2;
 
 int printDefaultList(const char *name)
 {
     readDecimalSeparator();
     const std::string bytes = defaultList(name, defaultListSeparator(decimalSeparator().unicode()));
     if (bytes.empty())
-        return kMisuse;
+        return kNoAnswer;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
     return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
@@ -44,12 +45,12 @@ int holdsDenomination(const char *file)
     if (slash != std::string::npos) {
         const std::string folder = slash == 0 ? std::string("/") : name.substr(0, slash);
         if (::chdir(folder.c_str()) != 0)
-            return kMisuse;
+            return kNoAnswer;
         name.erase(0, slash + 1);
     }
     const QString path = QFile::decodeName(QByteArray::fromStdString(name));
     if (name.empty() || QFile::encodeName(path).toStdString() != name)
-        return kMisuse;
+        return kNoAnswer;
     switch (listContent(path)) {
     case ListContent::Denomination:
         return 0;
@@ -58,17 +59,17 @@ int holdsDenomination(const char *file)
     case ListContent::Unreadable:
         break;
     }
-    return kMisuse;
+    return kNoAnswer;
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 3)
-        return kMisuse;
+        return kNoAnswer;
     if (std::strcmp(argv[1], "default") == 0)
         return printDefaultList(argv[2]);
     if (std::strcmp(argv[1], "holds") == 0)
         return holdsDenomination(argv[2]);
-    return kMisuse;
+    return kNoAnswer;
 }
