@@ -66,7 +66,7 @@ protected:
         stagePrefix();
     }
 
-    // The installed layout in a scratch prefix: the launcher, its separator helper and the
+    // The installed layout in a scratch prefix: the launcher, its lists helper and the
     // default lists as the build installs them, and a program that only records where it runs.
     // Copies, not links: nobody may not reach the build tree.
     void stagePrefix()
@@ -79,8 +79,8 @@ protected:
             ASSERT_TRUE(QDir().mkpath(dir));
         m_launcher = libexec + QStringLiteral("/tallivo-launch");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TALLIVO_LAUNCHER), m_launcher));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TALLIVO_SEPARATOR_HELPER),
-            libexec + QStringLiteral("/tallivo-decimal-separator")));
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(TALLIVO_LISTS_HELPER), libexec + QStringLiteral("/tallivo-lists")));
         for (const char *name : {"rus.dms", "ue.dms"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(TALLIVO_DEFAULTS "/") + QLatin1String(name),
                 data + QLatin1Char('/') + QLatin1String(name)));
@@ -90,7 +90,7 @@ protected:
         writeBytes(bin + QStringLiteral("/tallivo"),
             "#!/bin/sh\npwd -P >\"$TALLIVO_TEST_RECORD/started-in\"\n");
         for (const QString &file : {m_launcher, bin + QStringLiteral("/tallivo"),
-                 libexec + QStringLiteral("/tallivo-decimal-separator")})
+                 libexec + QStringLiteral("/tallivo-lists")})
             ASSERT_TRUE(QFile::setPermissions(file, kPublicDirectory));
     }
 
@@ -427,6 +427,13 @@ TEST_F(MenuStart, HomeListWithoutADenominationIsLeftAndTheDefaultWritten)
             QByteArray("\xFE\xFF\0\x1A\0"
                        "5",
                 6)},
+
+        // The program reads a line only up to a zero byte, and its denomination up to "=".
+        {"ZeroBeforeItsText",
+            QByteArray("\0"
+                       "100\r\n",
+                6)},
+        {"EqualsFirst", QByteArray("=5\r\n")},
     };
     int n = 0;
     for (const auto &[name, bytes] : kEmpty) {
@@ -459,6 +466,53 @@ TEST_F(MenuStart, HomeListWithoutADenominationIsLeftAndTheDefaultWritten)
     EXPECT_EQ(bytesOf(data + QStringLiteral("/ue.dms")), withSeparator(kDefaultUnits, '.'));
     ::chmod(QFile::encodeName(m_home + QStringLiteral("/ue.dms")).constData(), 0600);
     EXPECT_EQ(bytesOf(m_home + QStringLiteral("/ue.dms")), kOwnUnits);
+}
+
+// The launcher's helper on its own: what each use answers by its exit status, printing nothing.
+TEST_F(MenuStart, ListsHelperAnswersByItsExitStatus)
+{
+    const QString helper = QFileInfo(m_launcher).path() + QStringLiteral("/tallivo-lists");
+    const QString own = m_scratch + QStringLiteral("/own.dms");
+    const QString empty = m_scratch + QStringLiteral("/empty.dms");
+    writeBytes(own, kOwnRubles);
+    writeBytes(empty, QByteArray("\r\n"));
+    const std::pair<QStringList, int> kUses[] = {
+        {{}, 2},
+        {{QStringLiteral("default")}, 2},
+        {{QStringLiteral("default"), QStringLiteral("RUS.DMS")}, 2},
+        {{QStringLiteral("default"), QStringLiteral("rus.dms"), QStringLiteral("ue.dms")}, 2},
+        {{QStringLiteral("lists"), QStringLiteral("rus.dms")}, 2},
+        {{QStringLiteral("holds")}, 2},
+        {{QStringLiteral("holds"), own}, 0},
+        {{QStringLiteral("holds"), empty}, 1},
+        {{QStringLiteral("holds"), m_scratch + QStringLiteral("/missing.dms")}, 2},
+        {{QStringLiteral("holds"), m_scratch}, 2},
+        {{QStringLiteral("holds"), m_scratch + QStringLiteral("/")}, 2},
+        {{QStringLiteral("holds"), own, empty}, 2},
+    };
+    for (const auto &[arguments, status] : kUses) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(helper, arguments);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), status);
+        EXPECT_EQ(process.readAll().toStdString(), "");
+    }
+
+    // A home folder's name need not be UTF-8: here "дом" in Windows-1251, which a shell passes on
+    // as bytes.
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+            QStringLiteral("home=$1/$(printf '\\344\\356\\354') && mkdir -- \"$home\" && "
+                           "cp -- \"$1/own.dms\" \"$home/rus.dms\" && exec \"$2\" holds "
+                           "\"$home/rus.dms\""),
+            QStringLiteral("sh"), m_scratch, helper});
+    ASSERT_TRUE(shell.waitForFinished(20000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAll().toStdString();
 }
 
 // Without a home folder there is nowhere to start: the root, where a menu starts programs, is not
