@@ -150,7 +150,7 @@ bool ValueCellDelegate::keyPress(ValueCellEditor *editor, QKeyEvent *event)
 
 bool ValueCellDelegate::inputMethod(ValueCellEditor *editor, QInputMethodEvent *event)
 {
-    const QString typedText = event->commitString();
+    const QString &typedText = event->commitString();
     if (typedText.isEmpty())
         return false;
     const QPointer<ValueCellEditor> alive = editor;
