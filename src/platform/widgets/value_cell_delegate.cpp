@@ -75,10 +75,52 @@ bool ValueCellDelegate::eventFilter(QObject *object, QEvent *event)
     auto *editor = qobject_cast<ValueCellEditor *>(object);
     if (!editor)
         return false;
+    if (event->type() != QEvent::KeyPress)
+        return pasteOrInput(editor, event);
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    if (ValueCellEditor::isRowKey(keyEvent))
+        return false;
+    // Ctrl+V and Shift+Insert paste; Ctrl+V's control character is no typed character here.
+    if (keyEvent->matches(QKeySequence::Paste)) {
+        paste(editor, QGuiApplication::clipboard()->text());
+        return true;
+    }
+    const std::optional<QString> typedText = ValueCellEditor::typedCharacters(keyEvent);
+    if (!typedText)
+        return false;
+    const int key = keyEvent->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    // Esc acts as a key first, then passes as a character.
+    if (key == Qt::Key_Escape) {
+        while (editor->isUndoAvailable())
+            editor->undo();
+    }
+    const QPointer<ValueCellEditor> alive = editor;
+    const QString kept = typed(*typedText);
+    if (!alive)
+        return true;
+    if (kept != *typedText) {
+        // What the handler put in place of the typed characters, as if those had been typed.
+        // Inserting an empty text would still delete the selection.
+        if (const QString text = printable(kept); !text.isEmpty())
+            editor->insert(text);
+        emit commitData(editor);
+    } else if (!typedText->isEmpty() && !enter && key != Qt::Key_Escape && !isTab(keyEvent)) {
+        return false;
+    }
+    if (isTab(keyEvent))
+        emit leaving(key == Qt::Key_Tab && !(keyEvent->modifiers() & Qt::ShiftModifier));
+    // Ctrl+Enter is the window's command, and Alt+Enter no plain Enter either.
+    const Qt::KeyboardModifiers notPlain = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (enter && !(keyEvent->modifiers() & notPlain))
+        emit closeEditor(editor, EditNextItem);
+    return true;
+}
+
+bool ValueCellDelegate::pasteOrInput(ValueCellEditor *editor, QEvent *event)
+{
     QClipboard *clipboard = QGuiApplication::clipboard();
     switch (event->type()) {
-    case QEvent::KeyPress:
-        return keyPress(editor, static_cast<QKeyEvent *>(event));
     case QEvent::InputMethod:
         return inputMethod(editor, static_cast<QInputMethodEvent *>(event));
     case QEvent::ContextMenu:
@@ -106,46 +148,6 @@ bool ValueCellDelegate::eventFilter(QObject *object, QEvent *event)
         // Focus is the grid's to follow; the default would close the editor whenever it is lost.
         return false;
     }
-}
-
-bool ValueCellDelegate::keyPress(ValueCellEditor *editor, QKeyEvent *event)
-{
-    if (ValueCellEditor::isRowKey(event))
-        return false;
-    // Ctrl+V and Shift+Insert paste; Ctrl+V's control character is no typed character here.
-    if (event->matches(QKeySequence::Paste)) {
-        paste(editor, QGuiApplication::clipboard()->text());
-        return true;
-    }
-    const std::optional<QString> typedText = ValueCellEditor::typedCharacters(event);
-    if (!typedText)
-        return false;
-    const int key = event->key();
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    // Esc acts as a key first, then passes as a character.
-    if (key == Qt::Key_Escape) {
-        while (editor->isUndoAvailable())
-            editor->undo();
-    }
-    const QPointer<ValueCellEditor> alive = editor;
-    const QString kept = typed(*typedText);
-    if (!alive)
-        return true;
-    if (kept != *typedText) {
-        // What the handler put in place of the typed characters, as if those had been typed.
-        // Inserting an empty text would still delete the selection.
-        if (const QString text = printable(kept); !text.isEmpty())
-            editor->insert(text);
-        emit commitData(editor);
-    } else if (!typedText->isEmpty() && !enter && key != Qt::Key_Escape && !isTab(event)) {
-        return false;
-    }
-    if (isTab(event))
-        emit leaving(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
-    // Ctrl+Enter is the window's command, and Alt+Enter no plain Enter either.
-    if (enter && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        emit closeEditor(editor, EditNextItem);
-    return true;
 }
 
 bool ValueCellDelegate::inputMethod(ValueCellEditor *editor, QInputMethodEvent *event)

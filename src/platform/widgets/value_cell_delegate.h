@@ -44,10 +44,12 @@ signals:
     void leaving(bool forward);
 
 protected:
+    // The typing rule, key by key, before the editor acts on a key.
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
-    bool keyPress(ValueCellEditor *editor, QKeyEvent *event);
+    // What comes other than as a key: input-method text, pastes and drops.
+    bool pasteOrInput(ValueCellEditor *editor, QEvent *event);
     bool inputMethod(ValueCellEditor *editor, QInputMethodEvent *event);
     void contextMenu(QLineEdit *editor, const QPoint &at);
     bool mayPaste(const QString &text);
