@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "key_index.h"
+#include "list_format.h"
 #include "test_support.h"
-#include "user_locale.h"
 #include "value_list.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "cp1251.h"
 #include "list_format.h"
 
 #include <gtest/gtest.h>
@@ -60,3 +61,65 @@ TEST(CaseFold, EveryCharacterFoldsAsQtFoldsItsText)
     }
 }
 } // namespace
+
+TEST(CaseFold, EqualIgnoringCase)
+{
+    EXPECT_EQ(caseFoldKey(QStringLiteral("Ab")), caseFoldKey(QStringLiteral("aB")));
+    EXPECT_EQ(caseFoldKey(QStringLiteral("Ёлка")), caseFoldKey(QStringLiteral("ёЛКА")));
+    EXPECT_NE(caseFoldKey(QStringLiteral("0,5")), caseFoldKey(QStringLiteral("0.5")));
+    EXPECT_NE(caseFoldKey(QStringLiteral(" 5")), caseFoldKey(QStringLiteral("5")));
+}
+
+TEST(CaseFold, FromBytesAgreesWithTheKeyOfTheDecodedText)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    // Every byte alone, then all of them in one text, in both orders.
+    for (int b = 0; b < 256; ++b) {
+        char16_t folded = 0;
+        caseFoldAnsi(all.constData() + b, 1, &folded);
+        EXPECT_EQ(QString(QChar(folded)), caseFoldKey(fromAnsi(all.constData() + b, 1)))
+            << "byte " << b;
+    }
+    QByteArray reversed = all;
+    std::reverse(reversed.begin(), reversed.end());
+    for (const QByteArray &bytes : {all, reversed}) {
+        QString folded(bytes.size(), Qt::Uninitialized);
+        caseFoldAnsi(bytes.constData(), bytes.size(), reinterpret_cast<char16_t *>(folded.data()));
+        EXPECT_EQ(folded, caseFoldKey(fromAnsi(bytes)));
+    }
+}
+
+TEST(CaseFold, TextHasTheKeyThatItFoldsTo)
+{
+    // Each folded text is a key, as caseFoldKey makes them.
+    const struct
+    {
+        const char *text;
+        const char *folded;
+        bool has;
+    } cases[] = {
+        {"", "", true},
+        {"0,5", "0,5", true},
+        {"Ab", "ab", true},
+        {"ab", "ac", false},
+        {"Ёлка", "ёлка", true},
+        {"ЁЛКА", "елка", false},
+        {"µ", "μ", true},
+        {"ab", "ab ", false},
+        {"ab ", "ab", false},
+        {"5", "6", false},
+        // Characters outside the first plane, two units each.
+        {"\U00010400x", "\U00010428x", true},
+        {"\U00010428x", "\U00010428x", true},
+        {"\U00010400y", "\U00010428x", false},
+        {"\U0001F4B0", "\U0001F4B0", true},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString folded = QString::fromUtf8(c.folded);
+        EXPECT_EQ(hasCaseFoldKey(text, folded), c.has) << c.text << " / " << c.folded;
+        EXPECT_EQ(caseFoldKey(text) == folded, c.has) << c.text << " / " << c.folded;
+    }
+}

@@ -138,5 +138,7 @@ int ValueListModel::clampRow(int row) const
 
 void ValueListModel::rowChanged(int row)
 {
-    emit dataChanged(index(row - 1, 0), index(row - 1, 1), kTextRoles);
+    // Cell by cell: a view hands the change of a single cell to the editor open on it.
+    for (int column = 0; column < 2; ++column)
+        emit dataChanged(index(row - 1, column), index(row - 1, column), kTextRoles);
 }

@@ -1,8 +1,5 @@
 #pragma once
 
-// The key's fold moved to the list's format; the list's own code still finds it here.
-#include "list_format.h"
-
 #include <QChar>
 #include <QString>
 

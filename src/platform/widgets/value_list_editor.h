@@ -1,30 +1,26 @@
 #pragma once
 
 #include "value_cell_delegate.h"
-#include "value_cell_editor.h"
 #include "value_list.h"
 #include "value_list_model.h"
 
-#include <QPersistentModelIndex>
-#include <QPointer>
-#include <QScopedValueRollback>
 #include <QStringList>
 #include <QTableView>
 
 #include <functional>
 
+class QLineEdit;
+
 // The denomination grid: a title row with two captions over the entries of a ValueList, the key
 // column fixed and read-only, the value column edited in place. Rows are numbered as in
-// ValueList (row 0 the title row, entries from row 1).
+// ValueList (row 0 the title row, entries from row 1); the model's rows are the entries from 0.
 //
 // The model (value_list_model.h) holds the entries and makes every change to them; the current
-// row is the view's current index, always on the value column. While the grid has the focus a
-// cell editor sits on the current value cell and commits every change of its text at once.
-//
-// A key on its way: the cell editor (value_cell_editor.h) hands the characters it types to the
-// key-press handler and edits; its delegate commits the text to the model, which tells the view.
-// A key that moves between rows the editor leaves to the grid, whose moveCursor() picks the row;
-// the current index moves there, and the editor after it.
+// row is the selection model's current index, always on the value column. Whenever the grid has
+// the focus an editor is open on the current count: the view opens it as the current index moves
+// (the CurrentChanged trigger) and as the focus comes in, and closes it as the focus leaves the
+// grid for another control of the window. What is typed the delegate (value_cell_delegate.h)
+// hands to the key-press handler and commits.
 class ValueListEditor : public QTableView
 {
     Q_OBJECT
@@ -36,8 +32,8 @@ public:
     // Rewrites the rows as a whole (a load); the first row is current afterwards.
     void resetRows(const std::function<void(ValueList &)> &change) { m_model->resetRows(change); }
 
-    QStringList titleCaptions() const;
-    void setTitleCaptions(const QStringList &captions);
+    QStringList titleCaptions() const { return m_model->captions(); }
+    void setTitleCaptions(const QStringList &captions) { m_model->setCaptions(captions); }
 
     int rowCount() const { return strings().rowCount(); }
     int currentRow() const { return m_model->rowOf(currentIndex()); }
@@ -51,15 +47,14 @@ public:
     // Raised for every character typed into the grid or its cell editor, before either acts on it.
     // Setting the character to the null character cancels it. The handler must not throw: it runs
     // inside Qt's event delivery.
-    using KeyPressHandler = ValueCellEditor::KeyHandler;
-    void setOnKeyPress(KeyPressHandler handler) { m_onKeyPress = std::move(handler); }
+    using KeyPressHandler = ValueCellDelegate::KeyHandler;
+    void setOnKeyPress(KeyPressHandler handler) { m_delegate->setKeyHandler(std::move(handler)); }
 
 protected:
     void updateGeometries() override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -67,30 +62,21 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void rowsInserted(const QModelIndex &parent, int start, int end) override;
-    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    using QTableView::edit;
+    // Opens the editor only while the grid has the focus.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     // The value cell of the row that a movement leads to; the grid has no other cells to go to.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-        const QList<int> &roles = QList<int>()) override;
 
 private:
-    // Removals and resets drop the model indexes of the rows they touch, the editor's among them.
-    void listAboutToDropRows();
-    void listChanged();
-
-    // A request of the user (or of Qt on the user's behalf) to make a row current.
-    void moveToRow(int row) { moveBetween(currentRow(), row); }
-    void moveBetween(int from, int to);
-    // The current index on the row's value cell, selected, and the editor on it.
-    void syncView(int row);
-    void syncView() { syncView(currentRow()); }
-    void syncEditor();
-    void openCellEditor(const QModelIndex &index);
-    void closeCellEditor();
+    void setCurrentRow(int row);
+    QLineEdit *currentEditor() const;
+    // The window's focus child, which stays while another window is active (a modal dialog).
     bool focusInGrid() const;
+    void focusMoved(QWidget *now);
     void leaveGrid(bool forward);
+    void listReset();
 
     // The row whose count cell is at the viewport's point, or -1.
     int countRowAt(const QPoint &point) const;
@@ -98,29 +84,6 @@ private:
     // the focus, and the editor that opens there takes the paste (or refuses it).
     void pasteOnRow(int row, const QString &text);
 
-    // Keys that act on the rows, typed into the grid or left to it by its editor; true when one
-    // was handled.
-    bool rowKey(QKeyEvent *event);
-    // Runs a change of the grid's own (see m_ownChange) and returns what it returns.
-    template<class Change>
-    auto ownChange(Change change)
-    {
-        const QScopedValueRollback<int> own(m_ownChange, m_ownChange + 1);
-        return change();
-    }
-
     ValueListModel *m_model = nullptr;
     ValueCellDelegate *m_delegate = nullptr;
-    KeyPressHandler m_onKeyPress;
-
-    QPointer<ValueCellEditor> m_editor;
-    QPersistentModelIndex m_editIndex;
-
-    // Depth of the grid's own focus moves, which must not open or close the editor again.
-    int m_internalFocus = 0;
-    // Between a list change's begin and end the view adjusts itself; nothing is synced then.
-    bool m_listChanging = false;
-    // Depth of the grid's own changes of rows and of the current index, which it syncs itself
-    // when they are done.
-    int m_ownChange = 0;
 };

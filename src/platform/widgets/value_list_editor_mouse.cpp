@@ -10,6 +10,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -23,7 +24,7 @@ void ValueListEditor::mousePressEvent(QMouseEvent *event)
     const bool pastes
         = event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection();
     if ((event->button() == Qt::LeftButton || pastes) && index.isValid() && index.column() == 1)
-        moveToRow(m_model->rowOf(index));
+        setCurrentRow(m_model->rowOf(index));
     const QWidget *focus = QApplication::focusWidget();
     if (focus != this && !isAncestorOf(focus))
         setFocus(Qt::MouseFocusReason);
@@ -36,7 +37,7 @@ void ValueListEditor::mouseMoveEvent(QMouseEvent *event)
         return;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && index.column() == 1 && m_model->rowOf(index) != currentRow())
-        moveToRow(m_model->rowOf(index));
+        setCurrentRow(m_model->rowOf(index));
 }
 
 void ValueListEditor::mouseReleaseEvent(QMouseEvent *event)
@@ -87,14 +88,12 @@ int ValueListEditor::countRowAt(const QPoint &point) const
 
 void ValueListEditor::pasteOnRow(int row, const QString &text)
 {
-    if (row != currentRow())
-        moveToRow(row);
+    setCurrentRow(row);
     if (!focusInGrid())
         setFocus(Qt::OtherFocusReason);
-    syncEditor();
     // The editor of the row, its count selected as a click leaves it: the paste replaces it.
-    if (m_editor && m_editIndex == m_model->valueIndex(row))
-        m_editor->pasteText(text);
+    if (QLineEdit *editor = currentEditor())
+        m_delegate->paste(editor, text);
     else
         beep();
 }

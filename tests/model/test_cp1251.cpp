@@ -1,5 +1,3 @@
-#include "user_locale.h"
-
 #include "cp1251.h"
 
 #include <gtest/gtest.h>
@@ -54,68 +52,6 @@ TEST(Ansi, CharactersOutsideTheCodePageBecomeQuestionMarks)
         QByteArray("\xD0\xF3\xE1\xEB\xFC \xB9"
                    "5"));
     EXPECT_EQ(toAnsi(QString::fromUtf8("a\u4E2Db\U0001F4B0c")), QByteArray("a?b?c"));
-}
-
-TEST(CaseFold, EqualIgnoringCase)
-{
-    EXPECT_EQ(caseFoldKey(QStringLiteral("Ab")), caseFoldKey(QStringLiteral("aB")));
-    EXPECT_EQ(caseFoldKey(QStringLiteral("Ёлка")), caseFoldKey(QStringLiteral("ёЛКА")));
-    EXPECT_NE(caseFoldKey(QStringLiteral("0,5")), caseFoldKey(QStringLiteral("0.5")));
-    EXPECT_NE(caseFoldKey(QStringLiteral(" 5")), caseFoldKey(QStringLiteral("5")));
-}
-
-TEST(CaseFold, FromBytesAgreesWithTheKeyOfTheDecodedText)
-{
-    QByteArray all;
-    for (int b = 0; b < 256; ++b)
-        all.append(char(b));
-    // Every byte alone, then all of them in one text, in both orders.
-    for (int b = 0; b < 256; ++b) {
-        char16_t folded = 0;
-        caseFoldAnsi(all.constData() + b, 1, &folded);
-        EXPECT_EQ(QString(QChar(folded)), caseFoldKey(fromAnsi(all.constData() + b, 1)))
-            << "byte " << b;
-    }
-    QByteArray reversed = all;
-    std::reverse(reversed.begin(), reversed.end());
-    for (const QByteArray &bytes : {all, reversed}) {
-        QString folded(bytes.size(), Qt::Uninitialized);
-        caseFoldAnsi(bytes.constData(), bytes.size(), reinterpret_cast<char16_t *>(folded.data()));
-        EXPECT_EQ(folded, caseFoldKey(fromAnsi(bytes)));
-    }
-}
-
-TEST(CaseFold, TextHasTheKeyThatItFoldsTo)
-{
-    // Each folded text is a key, as caseFoldKey makes them.
-    const struct
-    {
-        const char *text;
-        const char *folded;
-        bool has;
-    } cases[] = {
-        {"", "", true},
-        {"0,5", "0,5", true},
-        {"Ab", "ab", true},
-        {"ab", "ac", false},
-        {"Ёлка", "ёлка", true},
-        {"ЁЛКА", "елка", false},
-        {"µ", "μ", true},
-        {"ab", "ab ", false},
-        {"ab ", "ab", false},
-        {"5", "6", false},
-        // Characters outside the first plane, two units each.
-        {"\U00010400x", "\U00010428x", true},
-        {"\U00010428x", "\U00010428x", true},
-        {"\U00010400y", "\U00010428x", false},
-        {"\U0001F4B0", "\U0001F4B0", true},
-    };
-    for (const auto &c : cases) {
-        const QString text = QString::fromUtf8(c.text);
-        const QString folded = QString::fromUtf8(c.folded);
-        EXPECT_EQ(hasCaseFoldKey(text, folded), c.has) << c.text << " / " << c.folded;
-        EXPECT_EQ(caseFoldKey(text) == folded, c.has) << c.text << " / " << c.folded;
-    }
 }
 
 struct FitsCase
