@@ -86,7 +86,7 @@ Figures measure(int lines)
     // Every line as a row of its own, repeats included, for the save to write them all.
     ValueList all;
     for (const std::string &line : text)
-        all.insertRow(QString::fromStdString(line), QStringLiteral("0"));
+        all.append(QString::fromStdString(line), QStringLiteral("0"));
 
     const int runs = lines >= 1000000 ? 5 : (lines >= 100000 ? 15 : 31);
     std::vector<double> loads;
@@ -175,9 +175,9 @@ bool previousSave(const char *name, const ValueList &list)
 {
     PreviousWriter writer(name);
     QByteArray line;
-    for (int row = 1; row < list.rowCount(); ++row) {
+    for (int entry = 0; entry < list.entryCount(); ++entry) {
         line.clear();
-        const QByteArray bytes = toAnsi(list.key(row));
+        const QByteArray bytes = toAnsi(list.at(entry).key);
         const qsizetype zero = bytes.indexOf('\0');
         line.append(bytes.constData(), zero < 0 ? bytes.size() : zero);
         line.append('\n');

@@ -49,7 +49,7 @@ void makeRows(Rows &rows, int size, const QString &directory)
         seed = seed * 1103515245u + 12345u;
         const char *denomination = kDenominations[i % 12];
         const QByteArray count = QByteArray::number((seed >> 16) % 1000);
-        rows.list.insertRow(QString::fromLatin1(denomination), QString::fromLatin1(count));
+        rows.list.append(QString::fromLatin1(denomination), QString::fromLatin1(count));
         text += denomination;
         text += '=';
         text += count;

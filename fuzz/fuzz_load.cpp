@@ -67,8 +67,8 @@ void writeAll(const uint8_t *data, size_t size)
 QStringList rowsOf(const ValueList &list)
 {
     QStringList rows;
-    for (int row = 1; row < list.rowCount(); ++row)
-        rows << list.key(row) + QLatin1Char('=') + list.value(row);
+    for (int entry = 0; entry < list.entryCount(); ++entry)
+        rows << list.at(entry).key + QLatin1Char('=') + list.at(entry).value;
     return rows;
 }
 
@@ -115,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const FileOutcome saved = SaveDenominationFile(0, first);
     const QByteArray firstSave = readAll();
     bool fits = true;
-    for (int row = 1; row < first.rowCount(); ++row)
-        fits = fits && fitsAnsi(first.key(row));
+    for (int entry = 0; entry < first.entryCount(); ++entry)
+        fits = fits && fitsAnsi(first.at(entry).key);
     if (!fits) {
         if (saved.result != FileResult::CannotWrite || saved.repaired)
             fail("a denomination outside the code page was saved without a word");
@@ -128,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("a save of what the code page holds failed");
     QByteArray expectedSave;
     ValueList expected;
-    for (int row = 1; row < first.rowCount(); ++row) {
-        const QString key = first.key(row);
+    for (int entry = 0; entry < first.entryCount(); ++entry) {
+        const QString key = first.at(entry).key;
         if (key.isEmpty())
             continue;
         const QByteArray bytes = toAnsi(key);

@@ -29,9 +29,9 @@ CountSheet buildCountSheet(
     CountSheet sheet;
     sheet.dateTime = dateTime;
     sheet.currency = currency;
-    const double total = calculateTotal(list, decimalSeparator, [&](int row, double product) {
-        sheet.rows.push_back(
-            {list.key(row), list.value(row), FormatTotal(product, decimalSeparator)});
+    const double total = calculateTotal(list, decimalSeparator, [&](int entry, double product) {
+        const ValueList::Entry &row = list.at(entry);
+        sheet.rows.push_back({row.key, row.value, FormatTotal(product, decimalSeparator)});
     });
     sheet.total = FormatTotal(total, decimalSeparator);
     return sheet;

@@ -362,9 +362,9 @@ FileOutcome SaveDenominationFile(
     }
     // An unfinished writer leaves the file as it was.
     QByteArray line;
-    for (int row = 1; row < list.rowCount(); ++row) {
+    for (int entry = 0; entry < list.entryCount(); ++entry) {
         line.clear();
-        const QString &key = list.key(row);
+        const QString &key = list.at(entry).key;
         if (known && now.read && deletedElsewhere(key, now, *known))
             continue;
         if (!appendSavedLine(line, key)) {

@@ -10,8 +10,8 @@
 KeyIndex::KeyIndex(ValueList &list)
     : m_list(list)
 {
-    for (int row = 1; row <= m_list.entryCount(); ++row)
-        indexUnlessHeld(row);
+    for (int entry = 0; entry < m_list.entryCount(); ++entry)
+        indexUnlessHeld(entry);
 }
 
 quint32 KeyIndex::hash(QStringView foldedKey)
@@ -28,8 +28,8 @@ void KeyIndex::prefetchSlot(quint32 hash) const
 
 void KeyIndex::prefetchKeyText(quint32 hash) const
 {
-    firstRowWith(hash, [this](int row) {
-        __builtin_prefetch(m_list.key(row).constData());
+    firstEntryWith(hash, [this](int entry) {
+        __builtin_prefetch(m_list.at(entry).key.constData());
         return true;
     });
 }
@@ -38,7 +38,7 @@ void KeyIndex::setValueOf(const QString &key, const QString &value)
 {
     // No key holds "=", so such a text never matches.
     if (key.contains(QLatin1Char(kSplit))) {
-        indexUnlessHeld(m_list.insertRow(key, value));
+        indexUnlessHeld(m_list.append(key, value));
         return;
     }
     const QString folded = caseFoldKey(key);
@@ -49,60 +49,61 @@ void KeyIndex::setValueOf(const QString &key, const QString &value)
 
 bool KeyIndex::setValueOfFolded(QStringView foldedKey, quint32 hash, const QString &value)
 {
-    const int row = findRow(foldedKey, hash);
-    if (row == 0)
+    const int entry = findEntry(foldedKey, hash);
+    if (entry < 0)
         return false;
-    m_list.setValue(row, value);
+    m_list.setValueAt(entry, value);
     return true;
 }
 
 void KeyIndex::appendNew(QString key, QString value, quint32 hash)
 {
-    indexRow(hash, m_list.insertRow(std::move(key), std::move(value)));
+    indexEntry(hash, m_list.append(std::move(key), std::move(value)));
 }
 
 template<class Matches>
-int KeyIndex::firstRowWith(quint32 hash, Matches matches) const
+int KeyIndex::firstEntryWith(quint32 hash, Matches matches) const
 {
     if (m_slots.empty())
-        return 0;
+        return -1;
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask; m_slots[i].row != 0; i = (i + 1) & mask) {
-        if (m_slots[i].hash == hash && matches(m_slots[i].row))
-            return m_slots[i].row;
+    for (size_t i = hash & mask; m_slots[i].entry >= 0; i = (i + 1) & mask) {
+        if (m_slots[i].hash == hash && matches(m_slots[i].entry))
+            return m_slots[i].entry;
     }
-    return 0;
+    return -1;
 }
 
-void KeyIndex::indexUnlessHeld(int row)
+void KeyIndex::indexUnlessHeld(int entry)
 {
-    const QString folded = caseFoldKey(m_list.key(row));
+    const QString folded = caseFoldKey(m_list.at(entry).key);
     const quint32 keyHash = hash(folded);
-    if (findRow(folded, keyHash) == 0)
-        indexRow(keyHash, row);
+    if (findEntry(folded, keyHash) < 0)
+        indexEntry(keyHash, entry);
 }
 
-int KeyIndex::findRow(QStringView foldedKey, quint32 hash) const
+int KeyIndex::findEntry(QStringView foldedKey, quint32 hash) const
 {
-    return firstRowWith(hash, [&](int row) { return hasCaseFoldKey(m_list.key(row), foldedKey); });
+    return firstEntryWith(
+        hash, [&](int entry) { return hasCaseFoldKey(m_list.at(entry).key, foldedKey); });
 }
 
-void KeyIndex::indexRow(quint32 hash, int row)
+void KeyIndex::indexEntry(quint32 hash, int entry)
 {
     // At most half full, so that a probe for a missing key meets a free slot soon.
     if ((m_used + 1) * 2 > m_slots.size()) {
-        std::vector<Slot> old(m_slots.empty() ? 64 : m_slots.size() * 2, Slot {0, 0});
+        std::vector<Slot> old(m_slots.empty() ? 64 : m_slots.size() * 2, Slot {0, -1});
         old.swap(m_slots);
         m_used = 0;
         for (const Slot &slot : old) {
-            if (slot.row != 0)
-                indexRow(slot.hash, slot.row);
+            if (slot.entry >= 0)
+                indexEntry(slot.hash, slot.entry);
         }
     }
     const size_t mask = m_slots.size() - 1;
     size_t i = hash & mask;
-    while (m_slots[i].row != 0)
+    while (m_slots[i].entry >= 0)
         i = (i + 1) & mask;
-    m_slots[i] = Slot {hash, row};
+    m_slots[i] = Slot {hash, entry};
     ++m_used;
 }

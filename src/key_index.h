@@ -28,7 +28,7 @@ public:
     void prefetchKeyText(quint32 hash) const;
 
     // Sets the value of the first entry with the key, or adds an entry after the last one when
-    // none has it. A text with "=" is split there as ValueList::insertRow splits it.
+    // none has it. A text with "=" is split there as ValueList::append splits it.
     void setValueOf(const QString &key, const QString &value);
     // False, with nothing changed, when no entry has the key.
     bool setValueOfFolded(QStringView foldedKey, quint32 hash, const QString &value);
@@ -39,17 +39,17 @@ private:
     struct Slot
     {
         quint32 hash;
-        int row; // 0: a free slot
+        int entry; // -1: a free slot
     };
 
-    // Indexes the row under its key, unless an earlier row holds the key already.
-    void indexUnlessHeld(int row);
-    // The row of the first entry whose folded key is foldedKey, 0 when none.
-    int findRow(QStringView foldedKey, quint32 hash) const;
-    // The first of the rows indexed under the hash, in probe order, that matches; 0 when none.
+    // Indexes the entry under its key, unless an earlier entry holds the key already.
+    void indexUnlessHeld(int entry);
+    // The first entry whose folded key is foldedKey, -1 when none.
+    int findEntry(QStringView foldedKey, quint32 hash) const;
+    // The first of the entries indexed under the hash, in probe order, that matches; -1 when none.
     template<class Matches>
-    int firstRowWith(quint32 hash, Matches matches) const;
-    void indexRow(quint32 hash, int row);
+    int firstEntryWith(quint32 hash, Matches matches) const;
+    void indexEntry(quint32 hash, int entry);
 
     ValueList &m_list;
     std::vector<Slot> m_slots;

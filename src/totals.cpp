@@ -312,14 +312,12 @@ double calculateTotal(const ValueList &list, QChar decimalSeparator)
 double calculateTotal(const ValueList &list, QChar decimalSeparator, const RowProduct &eachRow)
 {
     double total = 0.0;
-    for (int row = 1; row < list.rowCount(); ++row) {
-        // The blank row of an empty list is no entry; skipping it lets an empty list total 0.
-        if (!list.isEntry(row))
-            continue;
-        const long double denomination = ParseDenomination(list.key(row), decimalSeparator);
+    // The blank row of an empty list is no entry: an empty list totals 0.
+    for (int entry = 0; entry < list.entryCount(); ++entry) {
+        const long double denomination = ParseDenomination(list.at(entry).key, decimalSeparator);
         // Each row's own count: a keyed lookup would give a repeated denomination the count of
         // its first row.
-        const qint32 count = ParseCount(list.value(row));
+        const qint32 count = ParseCount(list.at(entry).value);
         const long double product = static_cast<long double>(count) * denomination;
         if (!(std::fabs(product) <= static_cast<long double>(DBL_MAX)))
             throw EOverflow(QStringLiteral("Floating point overflow"));
@@ -328,7 +326,7 @@ double calculateTotal(const ValueList &list, QChar decimalSeparator, const RowPr
             throw EOverflow(QStringLiteral("Floating point overflow"));
         total = sum;
         if (eachRow)
-            eachRow(row, static_cast<double>(product));
+            eachRow(entry, static_cast<double>(product));
     }
     return total;
 }

@@ -18,7 +18,8 @@ QString FormatTotal(double total, QChar decimalSeparator);
 // Sum of denomination × count over the list's entries.
 double calculateTotal(const ValueList &list, QChar decimalSeparator);
 
-// The same sum, telling each entry's row and its product, rounded to double, as it is added. The
-// rows come in order, and a row is told only when it converted; the first failure ends the walk.
-using RowProduct = std::function<void(int row, double product)>;
+// The same sum, telling each entry (its number in the list) and its product, rounded to double, as
+// it is added. The entries come in order, and one is told only when it converted; the first
+// failure ends the walk.
+using RowProduct = std::function<void(int entry, double product)>;
 double calculateTotal(const ValueList &list, QChar decimalSeparator, const RowProduct &eachRow);

@@ -139,7 +139,7 @@ void FilesTest::openDirectoryToOthers() const
 void fillKeys(ValueList &list, const std::vector<std::string> &utf8Keys)
 {
     for (const std::string &key : utf8Keys)
-        list.insertRow(QString::fromStdString(key), QStringLiteral("0"));
+        list.append(QString::fromStdString(key), QStringLiteral("0"));
 }
 
 std::string fillNumbered(ValueList &list, const char *prefix, int count)
@@ -147,7 +147,7 @@ std::string fillNumbered(ValueList &list, const char *prefix, int count)
     std::string bytes;
     for (int i = 0; i < count; ++i) {
         const std::string key = prefix + std::to_string(i);
-        list.insertRow(QString::fromStdString(key), QStringLiteral("0"));
+        list.append(QString::fromStdString(key), QStringLiteral("0"));
         bytes += key + "\r\n";
     }
     return bytes;

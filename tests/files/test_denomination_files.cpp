@@ -242,9 +242,9 @@ TEST_P(Unmappable, LeavesTheFileAsItWasWithTheMessage)
     KnownDenominations known;
     ASSERT_EQ(reported(LoadDenominationFile(0, list, &known)), FileResult::Done);
     for (const std::string &key : c.deleted) {
-        for (int row = 1; row < list.rowCount(); ++row) {
-            if (list.key(row) == QString::fromStdString(key))
-                list.deleteRow(row);
+        for (int entry = 0; entry < list.entryCount(); ++entry) {
+            if (list.at(entry).key == QString::fromStdString(key))
+                list.removeAt(entry);
         }
     }
     if (c.rewritten)
@@ -321,8 +321,8 @@ TEST_F(DenominationFiles, MarkedListTotals)
         ValueList list;
         ASSERT_EQ(reported(LoadDenominationFile(0, list)), FileResult::Done);
         ASSERT_EQ(list.entryCount(), 3);
-        for (int row = 1; row <= 3; ++row)
-            list.setValue(row, QLatin1String(counts[row - 1]));
+        for (int entry = 0; entry < 3; ++entry)
+            list.setValueAt(entry, QLatin1String(counts[entry]));
         EXPECT_EQ(calculateTotal(list, QLatin1Char(',')), 13000.5);
     }
 }
@@ -331,8 +331,8 @@ TEST_F(DenominationFiles, LoadAddsToWhatTheListHolds)
 {
     writeFile("ue.dms", "100\r\n50\r\n");
     ValueList list;
-    list.insertRow(QStringLiteral("x"), QStringLiteral("1"));
-    list.insertRow(QStringLiteral("100"), QStringLiteral("7"));
+    list.append(QStringLiteral("x"), QStringLiteral("1"));
+    list.append(QStringLiteral("100"), QStringLiteral("7"));
     EXPECT_EQ(reported(LoadDenominationFile(1, list)), FileResult::Done);
     EXPECT_EQ(rows(list), "x=1|100=0|50=0");
 }
@@ -365,7 +365,7 @@ TEST_P(RefusedLoad, ShowsTheMessageAndLeavesTheList)
     ASSERT_TRUE(makeThing(c.thing, path("rus.dms")));
     const auto load = [&] {
         ValueList list;
-        list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
+        list.append(QStringLiteral("5"), QStringLiteral("3"));
         const FileResult result = reported(LoadDenominationFile(0, list));
         return std::to_string(int(result)) + ";" + joined(m_messages) + ";" + rows(list);
     };
@@ -484,9 +484,9 @@ TEST_F(DenominationFiles, CyrillicRoundTripsThroughAppendSaveAndLoad)
     ValueList list;
     ASSERT_EQ(reported(LoadDenominationFile(0, list)), FileResult::Done);
     ASSERT_EQ(list.entryCount(), 3);
-    EXPECT_EQ(list.key(1), all.left(32));
-    EXPECT_EQ(list.key(2), all.mid(32) + QLatin1Char('1'));
-    EXPECT_EQ(list.key(3), extras);
+    EXPECT_EQ(list.at(0).key, all.left(32));
+    EXPECT_EQ(list.at(1).key, all.mid(32) + QLatin1Char('1'));
+    EXPECT_EQ(list.at(2).key, extras);
     reported(SaveDenominationFile(0, list));
     // One byte a character, each line with its CR LF.
     EXPECT_EQ(readFile("rus.dms").size(), size_t(32 + 2 + 33 + 2 + extras.size() + 2));
@@ -542,7 +542,7 @@ TEST_F(DenominationFiles, OtherIndexesTouchNothing)
     for (int index : {-1, 2, 1000}) {
         EXPECT_EQ(DenominationFilePath(index), QString()) << index;
         ValueList list;
-        list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
+        list.append(QStringLiteral("5"), QStringLiteral("3"));
         EXPECT_EQ(reported(LoadDenominationFile(index, list)), FileResult::NoCurrency) << index;
         reported(AppendDenomination(index, QStringLiteral("7")));
         reported(SaveDenominationFile(index, list));
@@ -685,7 +685,7 @@ TEST_F(DenominationFiles, RootDirectoryHoldsTheFiles)
         reported(AppendDenomination(0, QStringLiteral("100")));
         ValueList list;
         reported(LoadDenominationFile(0, list));
-        list.insertRow(QStringLiteral("5"), QStringLiteral("0"));
+        list.append(QStringLiteral("5"), QStringLiteral("0"));
         reported(SaveDenominationFile(0, list));
         QFile file(QStringLiteral("/rus.dms"));
         if (!file.open(QIODevice::ReadOnly))
@@ -708,7 +708,7 @@ TEST_F(DenominationFiles, RemovedCurrentDirectoryNamesNoFile)
         if (::mkdir("/gone", 0755) != 0 || ::chdir("/gone") != 0 || ::rmdir("/gone") != 0)
             throw ChildSetupError("cannot remove the current directory");
         ValueList list;
-        list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
+        list.append(QStringLiteral("5"), QStringLiteral("3"));
         const FileResult result = reported(LoadDenominationFile(0, list));
         reported(AppendDenomination(0, QStringLiteral("7")));
         reported(SaveDenominationFile(1, list));

@@ -52,14 +52,14 @@ std::string runOperation(Op op, const QStringList &messages)
     std::string result = "-";
     switch (op) {
     case Op::Load:
-        list.insertRow(QStringLiteral("5"), QStringLiteral("3"));
+        list.append(QStringLiteral("5"), QStringLiteral("3"));
         result = resultName(reported(LoadDenominationFile(0, list)));
         break;
     case Op::Append:
         reported(AppendDenomination(0, QStringLiteral("7")));
         break;
     case Op::Save:
-        list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+        list.append(QStringLiteral("7"), QStringLiteral("0"));
         reported(SaveDenominationFile(0, list));
         break;
     }

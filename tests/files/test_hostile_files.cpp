@@ -177,7 +177,7 @@ TEST_P(NotAFile, IsRefusedAndLeftAsItWas)
     const ChildResult child = runInChild(
         [&] {
             ValueList list;
-            list.insertRow(QStringLiteral("5"), QStringLiteral("0"));
+            list.append(QStringLiteral("5"), QStringLiteral("0"));
             if (c.op == Op::Append)
                 reported(AppendDenomination(1, QStringLiteral("5")));
             else
@@ -367,7 +367,7 @@ TEST_P(PlantedCopy, IsNotTakenAndDoesNotBlockASave)
         const FileResult result = reported(LoadDenominationFile(0, shown));
         const long long read = bytesRead() - before;
         return std::string(result == FileResult::Done ? "loaded" : "not loaded") + ";"
-            + joined(m_messages) + ";" + std::to_string(shown.rowCount() - 1) + " rows;"
+            + joined(m_messages) + ";" + std::to_string(shown.entryCount()) + " rows;"
             + (read < (1 << 20) ? "bounded" : std::to_string(read) + " bytes read");
     });
     ASSERT_TRUE(loaded.ok) << loaded.text;

@@ -38,8 +38,8 @@ bool loadGivesADenomination(int currencyIndex)
 {
     ValueList list;
     EXPECT_EQ(reported(LoadDenominationFile(currencyIndex, list)), FileResult::Done);
-    for (int row = 1; row <= list.entryCount(); ++row) {
-        if (!list.key(row).isEmpty())
+    for (int entry = 0; entry < list.entryCount(); ++entry) {
+        if (!list.at(entry).key.isEmpty())
             return true;
     }
     return false;

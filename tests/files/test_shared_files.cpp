@@ -143,11 +143,11 @@ const SharingCase kSharingCases[] = {
 class Sharing : public FilesTest, public testing::WithParamInterface<SharingCase>
 {
 protected:
-    int rowOf(const ValueList &list, const std::string &key) const
+    int entryOf(const ValueList &list, const std::string &key) const
     {
-        for (int row = 1; row < list.rowCount(); ++row) {
-            if (list.key(row) == QString::fromStdString(key))
-                return row;
+        for (int entry = 0; entry < list.entryCount(); ++entry) {
+            if (list.at(entry).key == QString::fromStdString(key))
+                return entry;
         }
         return -1;
     }
@@ -161,13 +161,13 @@ TEST_P(Sharing, SaveKeepsWhatOthersAdded)
     KnownDenominations known;
     ASSERT_EQ(reported(LoadDenominationFile(0, list, &known)), FileResult::Done);
     for (const std::string &text : c.added) {
-        list.insertRow(QString::fromStdString(text), QStringLiteral("0"));
+        list.append(QString::fromStdString(text), QStringLiteral("0"));
         reported(AppendDenomination(0, QString::fromStdString(text), &known));
     }
     for (const std::string &key : c.deleted) {
-        const int row = rowOf(list, key);
-        ASSERT_GT(row, 0) << key << " is not in the list";
-        list.deleteRow(row);
+        const int entry = entryOf(list, key);
+        ASSERT_GE(entry, 0) << key << " is not in the list";
+        list.removeAt(entry);
     }
     switch (c.meanwhile) {
     case Meanwhile::Nothing:
@@ -320,7 +320,7 @@ TEST_P(LockWait, IsWaitedForAndNeverSkipped)
             KnownDenominations known;
             if (reported(LoadDenominationFile(0, list, &known)) != FileResult::Done)
                 return std::string("not loaded");
-            list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+            list.append(QStringLiteral("7"), QStringLiteral("0"));
             reported(AppendDenomination(0, QStringLiteral("7"), &known));
             reported(SaveDenominationFile(0, list, &known));
             return lock + ";" + told + joined(m_messages);
@@ -383,7 +383,7 @@ TEST_F(Sharing, AdditionWhileASaveIsStoppedHoldingTheLockIsRefusedAndNotLost)
     const std::chrono::milliseconds wait = FileLock::waitTime();
     FileLock::setWaitTime(std::chrono::milliseconds(300));
     if (isStopped) {
-        mine.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+        mine.append(QStringLiteral("7"), QStringLiteral("0"));
         reported(AppendDenomination(0, QStringLiteral("7"), &known));
     }
     FileLock::setWaitTime(wait);
@@ -631,7 +631,7 @@ TEST_F(FilesTest, StaleTemporariesGoWithTheNextSave)
         // A start and a close.
         ValueList list;
         ASSERT_EQ(reported(LoadDenominationFile(0, list)), FileResult::Done);
-        list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+        list.append(QStringLiteral("7"), QStringLiteral("0"));
         reported(SaveDenominationFile(0, list));
         ::close(held);
         EXPECT_EQ(readFile("rus.dms"), k100And50 + "7\r\n");

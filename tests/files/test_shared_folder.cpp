@@ -108,7 +108,7 @@ TEST_P(PlantedBeforeTheStart, LinkIsFollowedOnlyWhenItsOwnerMayLeadThere)
     ValueList list;
     KnownDenominations known;
     const FileResult loaded = reported(LoadDenominationFile(0, list, &known));
-    list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+    list.append(QStringLiteral("7"), QStringLiteral("0"));
     reported(AppendDenomination(0, QStringLiteral("7"), &known));
     reported(SaveDenominationFile(0, list, &known));
 
@@ -160,7 +160,7 @@ TEST_P(PlantedWhileOpen, ListMissingAtTheLoadIsNeverWrittenThroughIt)
     KnownDenominations known;
     ASSERT_EQ(reported(LoadDenominationFile(0, list, &known)), FileResult::Missing);
     plantLink("rus.dms", "private/config", c.linkOwner);
-    list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+    list.append(QStringLiteral("7"), QStringLiteral("0"));
     reported(AppendDenomination(0, QStringLiteral("7"), &known));
     reported(SaveDenominationFile(0, list, &known));
 
@@ -218,7 +218,7 @@ TEST_P(ChangedWhileOpen, OnlyTheFileTheLoadReadOrOneRenamedOverItIsWritten)
     ValueList list;
     KnownDenominations known;
     ASSERT_EQ(reported(LoadDenominationFile(0, list, &known)), FileResult::Done);
-    list.insertRow(QStringLiteral("7"), QStringLiteral("0"));
+    list.append(QStringLiteral("7"), QStringLiteral("0"));
     reported(AppendDenomination(0, QStringLiteral("7"), &known));
     writeFile("incoming", "100\r\n50\r\n7\r\n20\r\n");
     switch (c.meanwhile) {

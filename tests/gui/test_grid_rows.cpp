@@ -110,7 +110,7 @@ TEST_P(Delete, RemovesTheCurrentRow)
     checked.deleteRow(checked.currentRow());
     EXPECT_EQ(rows(list), c.after);
     EXPECT_EQ(checked.currentRow(), c.currentAfter);
-    EXPECT_GE(list.rowCount(), 2);
+    EXPECT_GE(checked.grid.rowCount(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(ValueList, Delete, testing::ValuesIn(kDeleteCases),

@@ -165,13 +165,13 @@ TEST(ValueListModelTest, PassesTheModelTesterThroughEveryListChange)
     QAbstractItemModel *model = grid.model();
     ModelTesterChecks checks(model);
 
-    // Every cell of the model against the list, with the list's row numbering one ahead.
+    // Every cell of the model against the grid's, with the grid's row numbering one ahead.
     const auto mirrorsList = [&](const char *step) {
-        ASSERT_EQ(model->rowCount(), list.rowCount() - 1) << step;
+        ASSERT_EQ(model->rowCount(), grid.rowCount() - 1) << step;
         EXPECT_EQ(model->rowCount(model->index(0, 0)), 0) << step;
         for (int row = 0; row < model->rowCount(); ++row) {
             for (int column = 0; column < 2; ++column) {
-                EXPECT_EQ(model->index(row, column).data().toString(), list.cell(column, row + 1))
+                EXPECT_EQ(model->index(row, column).data().toString(), grid.cell(column, row + 1))
                     << step << " row " << row << " column " << column;
             }
             EXPECT_FALSE(model->index(row, 0).flags() & Qt::ItemIsSelectable) << step;
@@ -193,13 +193,13 @@ TEST(ValueListModelTest, PassesTheModelTesterThroughEveryListChange)
     mirrorsList("empty entry removed on leaving it");
     setValue(grid, 3, QStringLiteral("7"));
     mirrorsList("value set");
-    setCurrentRow(grid, list.rowCount() - 1);
+    setCurrentRow(grid, grid.rowCount() - 1);
     grid.deleteRow(grid.currentRow());
     mirrorsList("last row deleted");
     grid.resetRows([](ValueList &rows) {
         rows.clear();
         for (int i = 0; i < 50; ++i)
-            rows.insertRow(QString::number(i), QStringLiteral("0"));
+            rows.append(QString::number(i), QStringLiteral("0"));
     });
     mirrorsList("bulk reload");
     while (list.entryCount() > 0)
@@ -659,8 +659,8 @@ const ChangeCase kChangeCases[] = {
         [](ValueListEditor &g) {
             g.resetRows([](ValueList &list) {
                 list.clear();
-                list.insertRow("x", "0");
-                list.insertRow("y", "0");
+                list.append("x", "0");
+                list.append("y", "0");
             });
         },
         1, {"x", "y"}},
@@ -800,7 +800,7 @@ TEST(ValueListEditorTest, AMillionRowsCostOnlyTheRowsInView)
 
     grid->resetRows([](ValueList &list) {
         for (int i = 1; i <= kRows; ++i)
-            list.insertRow(QString::number(i), QStringLiteral("0"));
+            list.append(QString::number(i), QStringLiteral("0"));
     });
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(inserts.count(), 0);

@@ -90,8 +90,8 @@ TEST(KeyIndex, GrowsPastItsFirstTableAndStillFindsEveryKey)
     for (int i = 0; i < kKeys; ++i)
         index.setValueOf(QStringLiteral("K%1").arg(i), QString::number(i));
     ASSERT_EQ(list.entryCount(), kKeys);
-    for (int row = 1; row <= kKeys; ++row)
-        EXPECT_EQ(list.value(row), QString::number(row - 1)) << row;
+    for (int entry = 0; entry < kKeys; ++entry)
+        EXPECT_EQ(list.at(entry).value, QString::number(entry)) << entry;
 }
 
 } // namespace

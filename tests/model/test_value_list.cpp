@@ -23,16 +23,21 @@ public:
 
     const ValueList &list() const { return model.list(); }
     // The current row as a view keeps it: in a selection model, which Qt moves with the rows.
-    // Where the grid moves it when rows come and go is the grid's (test_grid_rows.cpp).
-    int currentRow() const { return model.rowOf(m_current.currentIndex()); }
+    // Where the grid moves it when rows come and go is the grid's (test_grid_rows.cpp). Rows are
+    // counted as the grid counts them: the model's row 0 is row 1.
+    int currentRow() const
+    {
+        const QModelIndex current = m_current.currentIndex();
+        return current.isValid() ? current.row() + 1 : 1;
+    }
     void setCurrentRow(int row)
     {
-        m_current.setCurrentIndex(model.valueIndex(row), QItemSelectionModel::ClearAndSelect);
+        m_current.setCurrentIndex(model.index(row - 1, 1), QItemSelectionModel::ClearAndSelect);
     }
-    void deleteRow(int row) { model.removeEntry(row); }
+    void deleteRow(int row) { model.removeEntry(row - 1); }
     bool setValue(int row, const QString &text)
     {
-        return model.setData(model.valueIndex(row), text);
+        return model.setData(model.index(row - 1, 1), text);
     }
 
     ValueListModel model;
@@ -51,13 +56,13 @@ void fill(CheckedModel &checked, const std::vector<const char *> &lines)
 TEST(ValueList, EmptyListShowsOneBlankRow)
 {
     ValueList list;
-    EXPECT_EQ(list.rowCount(), 2);
     EXPECT_EQ(list.entryCount(), 0);
-    EXPECT_FALSE(list.isEntry(1));
-    EXPECT_EQ(list.cell(0, 1), QString());
-    EXPECT_EQ(list.cell(1, 1), QString());
     CheckedModel checked;
+    // The blank row, which is no entry: one row of empty cells under the title row.
     EXPECT_EQ(checked.model.rowCount(), 1);
+    EXPECT_EQ(checked.list().entryCount(), 0);
+    EXPECT_EQ(checked.model.index(0, 0).data().toString(), QString());
+    EXPECT_EQ(checked.model.index(0, 1).data().toString(), QString());
     EXPECT_EQ(checked.currentRow(), 1);
     // No entry holds the empty key, not even the blank row: the keyed write adds one.
     list.setValueOf(QString(), QStringLiteral("5"));
@@ -72,7 +77,7 @@ TEST(ValueList, KeyedWriteMergesKeysIgnoringCaseAndKeepsTheFirstPlace)
         list.setValueOf(QString::fromUtf8(key), QStringLiteral("0"));
     EXPECT_EQ(rows(list), "100=0|Ab=0|50=0|ДЕНЬГИ=0|=0");
     list.setValueOf(QStringLiteral("ab"), QStringLiteral("7"));
-    EXPECT_EQ(list.value(2), QStringLiteral("7"));
+    EXPECT_EQ(list.at(1).value, QStringLiteral("7"));
     // Each write finds its entry whatever the case; a value is no key, and a missing key is added.
     list.setValueOf(QStringLiteral("AB"), QStringLiteral("8"));
     list.setValueOf(QStringLiteral("деНьги"), QStringLiteral("9"));
@@ -87,7 +92,7 @@ TEST(ValueList, TextWithEqualsIsSplitAtTheFirstOneAndNeverMerged)
     list.setValueOf(QStringLiteral("100=5"), QStringLiteral("0"));
     list.setValueOf(QStringLiteral("100=5"), QStringLiteral("0"));
     EXPECT_EQ(rows(list), "100=5=0|100=5=0");
-    EXPECT_EQ(list.key(1), QStringLiteral("100"));
+    EXPECT_EQ(list.at(0).key, QStringLiteral("100"));
     // The plain key finds the first of them.
     list.setValueOf(QStringLiteral("100"), QStringLiteral("9"));
     EXPECT_EQ(rows(list), "100=9|100=5=0");
@@ -145,7 +150,8 @@ TEST(ValueList, ClearAndBatchedUpdatesReportOneReset)
     EXPECT_EQ(checked.model.rowCount(), 300);
     checked.setCurrentRow(200);
     checked.model.resetRows([](ValueList &rows) { rows.clear(); });
-    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.entryCount(), 0);
+    EXPECT_EQ(checked.model.rowCount(), 1);
     EXPECT_EQ(checked.currentRow(), 1);
     // The cleared entries are gone from the lookup too.
     checked.model.resetRows(

@@ -21,9 +21,12 @@
 
 std::string rows(const ValueList &list)
 {
+    // An empty list as the grid shows it: its blank row.
+    if (list.entryCount() == 0)
+        return "=";
     QStringList out;
-    for (int row = 1; row < list.rowCount(); ++row)
-        out << list.key(row) + QLatin1Char('=') + list.value(row);
+    for (int entry = 0; entry < list.entryCount(); ++entry)
+        out << list.at(entry).key + QLatin1Char('=') + list.at(entry).value;
     return out.join(QLatin1Char('|')).toStdString();
 }
 
@@ -33,16 +36,16 @@ void fill(ValueList &list, const std::vector<const char *> &lines)
         const QString text = QString::fromUtf8(line);
         const qsizetype equals = text.indexOf(QLatin1Char('='));
         if (equals < 0)
-            list.insertRow(text, QString());
+            list.append(text, QString());
         else
-            list.insertRow(text.left(equals), text.mid(equals + 1));
+            list.append(text.left(equals), text.mid(equals + 1));
     }
 }
 
 void fill(ValueList &list, const std::vector<DenominationRow> &rows)
 {
     for (const DenominationRow &row : rows)
-        list.insertRow(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count));
+        list.append(QString::fromUtf8(row.denomination), QString::fromUtf8(row.count));
 }
 
 ModelTesterChecks::ModelTesterChecks(QAbstractItemModel *model)

@@ -133,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(CommaSetting, CommaFailure, testing::ValuesIn(kCommaFai
 TEST(BlankRow, CountTypedIntoItFailsOnTheEmptyDenomination)
 {
     ValueList list;
-    list.setValue(1, QStringLiteral("5"));
-    ASSERT_TRUE(list.isEntry(1));
+    // As typing into it leaves it: an entry with an empty denomination.
+    list.append(QString(), QStringLiteral("5"));
+    ASSERT_EQ(list.entryCount(), 1);
     try {
         calculateTotal(list, QLatin1Char(','));
         ADD_FAILURE() << "no error";

@@ -186,7 +186,7 @@ TEST(SheetMarkup, EscapesEveryTextFromOutside)
 {
     // A separator that is a markup character puts one into denominations and sums alike.
     ValueList list;
-    list.insertRow(QStringLiteral("0&5"), QStringLiteral("3"));
+    list.append(QStringLiteral("0&5"), QStringLiteral("3"));
     const CountSheet sheet = buildCountSheet(
         list, QStringLiteral("<b>руб</b>"), QStringLiteral("\"19\" <i>12</i>"), QLatin1Char('&'));
     const std::string html = countSheetHtml(sheet).toStdString();

@@ -4,17 +4,6 @@
 
 #include <utility>
 
-bool ValueList::isEmptyEntry(int row) const
-{
-    return isEntry(row) && key(row).isEmpty() && value(row).isEmpty();
-}
-
-const QString &ValueList::noText()
-{
-    static const QString empty;
-    return empty;
-}
-
 void ValueList::clear()
 {
     m_entries.clear();
@@ -32,40 +21,30 @@ void ValueList::setValueOf(const QString &keyText, const QString &valueText)
             }
         }
     }
-    insertRow(keyText, valueText);
+    append(keyText, valueText);
 }
 
-void ValueList::setValue(int row, const QString &valueText)
+void ValueList::setValueAt(int entry, const QString &valueText)
 {
-    if (isEntry(row))
-        m_entries[size_t(row - 1)].value = valueText;
-    else if (row == 1 && m_entries.empty())
-        insertRow(QString(), valueText);
+    m_entries[size_t(entry)].value = valueText;
 }
 
-int ValueList::insertRow(QString keyText, QString valueText)
+int ValueList::append(QString keyText, QString valueText)
 {
     splitKey(keyText, valueText);
     m_entries.push_back(Entry {std::move(keyText), std::move(valueText)});
-    return entryCount();
+    return entryCount() - 1;
 }
 
-void ValueList::setEntry(int row, const QString &keyText, const QString &valueText)
+void ValueList::replace(int entry, QString keyText, QString valueText)
 {
-    if (!isEntry(row))
-        return;
-    QString newKey = keyText;
-    QString newValue = valueText;
-    splitKey(newKey, newValue);
-    Entry &entry = m_entries[size_t(row - 1)];
-    entry.key = std::move(newKey);
-    entry.value = std::move(newValue);
+    splitKey(keyText, valueText);
+    m_entries[size_t(entry)] = Entry {std::move(keyText), std::move(valueText)};
 }
 
-void ValueList::deleteRow(int row)
+void ValueList::removeAt(int entry)
 {
-    if (isEntry(row))
-        m_entries.erase(m_entries.begin() + (row - 1));
+    m_entries.erase(m_entries.begin() + entry);
 }
 
 void ValueList::splitKey(QString &key, QString &value)

@@ -4,36 +4,30 @@
 
 #include <vector>
 
-// The denomination list behind the grid, plain data without any widget or notification: entries
-// of a key (the denomination) and a value (the count), numbered as the grid shows them. Row 0 is
-// the title row, entries start at row 1, and a list without entries still shows one blank row, so
-// rowCount() is never below 2. A key never holds "=": text given as a key is split at its first
-// "=", the rest going to the front of the value, as a "key=value" line would read.
+// The denomination list, plain data without any widget or notification: entries of a key (the
+// denomination) and a value (the count), numbered from 0 as in a QList. A key never holds "=":
+// text given as a key is split at its first "=", the rest going to the front of the value, as a
+// "key=value" line would read.
 //
-// In the window only the grid's model (value_list_model.h) changes it, telling the view as it does.
+// In the window only the grid's model (value_list_model.h) changes it, telling the view as it does;
+// the grid shows it under its title row, and shows a blank row while it is empty.
 class ValueList
 {
 public:
+    struct Entry
+    {
+        QString key;
+        QString value;
+        // An entry whose key and value are both empty, which the grid drops when it is left.
+        bool isEmpty() const { return key.isEmpty() && value.isEmpty(); }
+    };
+
     ValueList() = default;
     ValueList(const ValueList &) = delete;
     ValueList &operator=(const ValueList &) = delete;
 
-    int rowCount() const { return entryCount() + 1 < 2 ? 2 : entryCount() + 1; }
     int entryCount() const { return int(m_entries.size()); }
-    bool isEntry(int row) const { return row >= 1 && row <= entryCount(); }
-    // An entry whose key and value are both empty, which the grid drops when it is left.
-    bool isEmptyEntry(int row) const;
-
-    // Column 0 is the key, column 1 the value. The blank row and rows out of range read as "".
-    const QString &key(int row) const
-    {
-        return isEntry(row) ? m_entries[size_t(row - 1)].key : noText();
-    }
-    const QString &value(int row) const
-    {
-        return isEntry(row) ? m_entries[size_t(row - 1)].value : noText();
-    }
-    const QString &cell(int column, int row) const { return column == 0 ? key(row) : value(row); }
+    const Entry &at(int entry) const { return m_entries[size_t(entry)]; }
 
     void clear();
 
@@ -42,24 +36,15 @@ public:
     // a load, which makes one for each line, goes through an index of its own (key_index.h).
     void setValueOf(const QString &key, const QString &value);
 
-    // Writing into the blank row makes it an entry with an empty key.
-    void setValue(int row, const QString &value);
-
-    // Adds the entry after the last one; returns its row.
-    int insertRow(QString key, QString value);
-    // Puts key and value into an entry in place.
-    void setEntry(int row, const QString &key, const QString &value);
-    void deleteRow(int row);
+    void setValueAt(int entry, const QString &value);
+    // Adds the entry after the last one; returns its number.
+    int append(QString key, QString value);
+    // Puts key and value into the entry in place.
+    void replace(int entry, QString key, QString value);
+    void removeAt(int entry);
 
 private:
-    struct Entry
-    {
-        QString key;
-        QString value;
-    };
-
     static void splitKey(QString &key, QString &value);
-    static const QString &noText();
 
     std::vector<Entry> m_entries;
 };

@@ -10,16 +10,6 @@ ValueListModel::ValueListModel(QObject *parent)
     : QAbstractTableModel(parent)
 { }
 
-int ValueListModel::rowOf(const QModelIndex &index) const
-{
-    return index.isValid() ? clampRow(index.row() + 1) : 1;
-}
-
-QModelIndex ValueListModel::valueIndex(int row) const
-{
-    return index(clampRow(row) - 1, 1);
-}
-
 void ValueListModel::setCaptions(const QStringList &captions)
 {
     m_captions = captions;
@@ -37,43 +27,43 @@ int ValueListModel::appendEntry(const QString &key, const QString &value)
 {
     // The blank row of an empty list becomes the entry.
     if (m_list.entryCount() == 0) {
-        m_list.insertRow(key, value);
-        rowChanged(1);
-        return 1;
+        m_list.append(key, value);
+        rowChanged(0);
+        return 0;
     }
-    const int row = m_list.entryCount() + 1;
-    beginInsertRows(QModelIndex(), row - 1, row - 1);
-    m_list.insertRow(key, value);
+    const int entry = m_list.entryCount();
+    beginInsertRows(QModelIndex(), entry, entry);
+    m_list.append(key, value);
     endInsertRows();
-    return row;
+    return entry;
 }
 
-void ValueListModel::setEntry(int row, const QString &key, const QString &value)
+void ValueListModel::setEntry(int entry, const QString &key, const QString &value)
 {
-    if (!m_list.isEntry(row))
+    if (!isEntry(entry))
         return;
-    m_list.setEntry(row, key, value);
-    rowChanged(row);
+    m_list.replace(entry, key, value);
+    rowChanged(entry);
 }
 
-void ValueListModel::removeEntry(int row)
+void ValueListModel::removeEntry(int entry)
 {
-    if (!m_list.isEntry(row))
+    if (!isEntry(entry))
         return;
     // The only entry leaves the blank row in its place.
     if (m_list.entryCount() == 1) {
-        m_list.deleteRow(row);
-        rowChanged(1);
+        m_list.removeAt(entry);
+        rowChanged(0);
         return;
     }
-    beginRemoveRows(QModelIndex(), row - 1, row - 1);
-    m_list.deleteRow(row);
+    beginRemoveRows(QModelIndex(), entry, entry);
+    m_list.removeAt(entry);
     endRemoveRows();
 }
 
 int ValueListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_list.rowCount() - 1;
+    return parent.isValid() ? 0 : qMax(1, m_list.entryCount());
 }
 
 int ValueListModel::columnCount(const QModelIndex &parent) const
@@ -88,7 +78,7 @@ QVariant ValueListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole) {
         // The whole text of a cell that its column may cut short. A tool tip that looks like
         // markup is shown as markup, so the text goes in escaped, with its blanks kept.
-        const QString text = m_list.cell(index.column(), rowOf(index));
+        const QString text = cell(index);
         if (text.isEmpty())
             return QVariant();
         return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped()
@@ -96,7 +86,7 @@ QVariant ValueListModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
-    return m_list.cell(index.column(), rowOf(index));
+    return cell(index);
 }
 
 bool ValueListModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -104,11 +94,14 @@ bool ValueListModel::setData(const QModelIndex &index, const QVariant &value, in
     if (role != Qt::EditRole || index.column() != 1
         || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
-    const int row = rowOf(index);
+    const int entry = index.row();
     const QString text = value.toString();
-    if (m_list.isEntry(row) ? m_list.value(row) == text : text.isEmpty())
+    if (isEntry(entry) ? m_list.at(entry).value == text : text.isEmpty())
         return true;
-    m_list.setValue(row, text);
+    if (isEntry(entry))
+        m_list.setValueAt(entry, text);
+    else
+        m_list.append(QString(), text);
     emit dataChanged(index, index, kTextRoles);
     return true;
 }
@@ -131,14 +124,17 @@ Qt::ItemFlags ValueListModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
 }
 
-int ValueListModel::clampRow(int row) const
+QString ValueListModel::cell(const QModelIndex &index) const
 {
-    return qBound(1, row, m_list.rowCount() - 1);
+    if (!isEntry(index.row()))
+        return QString();
+    const ValueList::Entry &entry = m_list.at(index.row());
+    return index.column() == 0 ? entry.key : entry.value;
 }
 
 void ValueListModel::rowChanged(int row)
 {
     // Cell by cell: a view hands the change of a single cell to the editor open on it.
     for (int column = 0; column < 2; ++column)
-        emit dataChanged(index(row - 1, column), index(row - 1, column), kTextRoles);
+        emit dataChanged(index(row, column), index(row, column), kTextRoles);
 }

@@ -8,9 +8,10 @@
 #include <functional>
 
 // The grid's rows as a Qt table model, and the only code that changes them: every change goes
-// through here and is announced to the views as it is made. The list's rows 1..n are model rows
-// 0..n-1, so the blank row of an empty list is model row 0; column 0 is the key, column 1 the
-// value. The title row is the horizontal header, with the captions set here.
+// through here and is announced to the views as it is made. The model's rows are the list's
+// entries; an empty list shows one blank row, which is no entry: both its cells read as empty
+// text. Column 0 is the key, column 1 the value. The title row is the horizontal header, with the
+// captions set here.
 //
 // The current row is the view's: it decides where that goes when rows come and go.
 class ValueListModel : public QAbstractTableModel
@@ -21,12 +22,6 @@ public:
 
     const ValueList &list() const { return m_list; }
 
-    // The two places where the list's row numbers (row 0 the title) meet the model's. An index
-    // that is not a row of the list (none, or out of range) stands for the nearest row, row 1 for
-    // none; the value index of a row out of range is that of the nearest row.
-    int rowOf(const QModelIndex &index) const;
-    QModelIndex valueIndex(int row) const;
-
     QStringList captions() const { return m_captions; }
     void setCaptions(const QStringList &captions);
 
@@ -34,12 +29,12 @@ public:
     void resetRows(const std::function<void(ValueList &)> &change);
 
     // Adds the entry after the last one, or in place of the blank row of an empty list; returns
-    // its row.
+    // its number.
     int appendEntry(const QString &key, const QString &value);
     // Puts key and value into the entry in place.
-    void setEntry(int row, const QString &key, const QString &value);
-    // Removes the entry in the row; the only one leaves the blank row in its place.
-    void removeEntry(int row);
+    void setEntry(int entry, const QString &key, const QString &value);
+    // Removes the entry; the only one leaves the blank row in its place.
+    void removeEntry(int entry);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -52,7 +47,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    int clampRow(int row) const;
+    bool isEntry(int entry) const { return entry >= 0 && entry < m_list.entryCount(); }
+    QString cell(const QModelIndex &index) const;
     void rowChanged(int row);
 
     ValueList m_list;

@@ -86,29 +86,38 @@ ValueListEditor::~ValueListEditor()
     delete m_model;
 }
 
+QString ValueListEditor::cell(int column, int row) const
+{
+    const int at = entryOf(row);
+    if (at < 0 || at >= strings().entryCount())
+        return QString();
+    const ValueList::Entry &entry = strings().at(at);
+    return column == 0 ? entry.key : entry.value;
+}
+
 int ValueListEditor::insertRow(const QString &key, const QString &value)
 {
     // An entry whose key and value are both empty, current, takes the new one in place.
     const int current = currentRow();
-    if (!strings().isEmptyEntry(current))
-        return m_model->appendEntry(key, value);
-    m_model->setEntry(current, key, value);
+    if (!isEmptyEntry(current))
+        return rowOf(m_model->index(m_model->appendEntry(key, value), 1));
+    m_model->setEntry(entryOf(current), key, value);
     return current;
 }
 
 void ValueListEditor::deleteRow(int row)
 {
-    if (!strings().isEntry(row))
+    if (entryOf(row) < 0 || entryOf(row) >= strings().entryCount())
         return;
     // The current row stays where it is, or moves up when it was the last of several: it leaves
     // the row before the row goes, and an empty entry goes with that.
     if (row == currentRow() && strings().entryCount() > 1) {
-        const bool goesWhenLeft = strings().isEmptyEntry(row);
+        const bool goesWhenLeft = isEmptyEntry(row);
         setCurrentRow(row == rowCount() - 1 ? row - 1 : row + 1);
         if (goesWhenLeft)
             return;
     }
-    m_model->removeEntry(row);
+    m_model->removeEntry(entryOf(row));
     updateEditorGeometries();
 }
 
@@ -204,15 +213,14 @@ void ValueListEditor::currentChanged(const QModelIndex &current, const QModelInd
 {
     // A key cell is never current: a request for one keeps the row's count.
     if (current.isValid() && current.column() != 1) {
-        setCurrentRow(m_model->rowOf(previous));
+        setCurrentRow(rowOf(previous));
         return;
     }
     QTableView::currentChanged(current, previous);
     // Leaving an entry whose key and value are both empty removes it; the rows after it move up.
-    const int from = m_model->rowOf(previous);
     if (current.isValid() && previous.isValid() && previous.column() == 1
-        && current.row() != previous.row() && strings().isEmptyEntry(from)) {
-        m_model->removeEntry(from);
+        && current.row() != previous.row() && isEmptyEntry(rowOf(previous))) {
+        m_model->removeEntry(previous.row());
         updateEditorGeometries();
     }
 }
@@ -233,13 +241,23 @@ QModelIndex ValueListEditor::moveCursor(CursorAction action, Qt::KeyboardModifie
     if (action == MovePageUp || action == MovePageDown)
         row = current + (action == MovePageUp ? -page : page);
     // Left, Right, Home and End stay in the value cell, which the editor moves in.
-    return m_model->valueIndex(row);
+    return valueIndex(row);
+}
+
+QModelIndex ValueListEditor::valueIndex(int row) const
+{
+    return m_model->index(qBound(0, entryOf(row), m_model->rowCount() - 1), 1);
+}
+
+bool ValueListEditor::isEmptyEntry(int row) const
+{
+    const int at = entryOf(row);
+    return at >= 0 && at < strings().entryCount() && strings().at(at).isEmpty();
 }
 
 void ValueListEditor::setCurrentRow(int row)
 {
-    selectionModel()->setCurrentIndex(
-        m_model->valueIndex(row), QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(valueIndex(row), QItemSelectionModel::ClearAndSelect);
 }
 
 QLineEdit *ValueListEditor::currentEditor() const

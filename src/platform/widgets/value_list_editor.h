@@ -12,8 +12,10 @@
 class QLineEdit;
 
 // The denomination grid: a title row with two captions over the entries of a ValueList, the key
-// column fixed and read-only, the value column edited in place. Rows are numbered as in
-// ValueList (row 0 the title row, entries from row 1); the model's rows are the entries from 0.
+// column fixed and read-only, the value column edited in place. Its own rows, which its users
+// count in, are numbered as the window shows them: row 0 the title row, the entries from row 1,
+// and a blank row 1 while there are none, so that rowCount() is never below 2. The model's rows
+// are the entries from 0; entryOf and rowOf translate, and nothing else does.
 //
 // The model (value_list_model.h) holds the entries and makes every change to them; the current
 // row is the selection model's current index, always on the value column. Whenever the grid has
@@ -35,9 +37,10 @@ public:
     QStringList titleCaptions() const { return m_model->captions(); }
     void setTitleCaptions(const QStringList &captions) { m_model->setCaptions(captions); }
 
-    int rowCount() const { return strings().rowCount(); }
-    int currentRow() const { return m_model->rowOf(currentIndex()); }
-    QString cell(int column, int row) const { return strings().cell(column, row); }
+    int rowCount() const { return m_model->rowCount() + 1; }
+    int currentRow() const { return rowOf(currentIndex()); }
+    // Column 0 is the key, column 1 the value; the blank row and rows out of range read as "".
+    QString cell(int column, int row) const;
     int insertRow(const QString &key, const QString &value);
     void deleteRow(int row);
 
@@ -70,6 +73,15 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    // The entry that a row of the grid shows, and the grid's row of a model index (row 1 for
+    // none).
+    static int entryOf(int row) { return row - 1; }
+    static int rowOf(const QModelIndex &index) { return index.isValid() ? index.row() + 1 : 1; }
+    // The value cell of the row, or of the nearest row for one out of range.
+    QModelIndex valueIndex(int row) const;
+    // An entry whose key and value are both empty, which goes when the current row leaves it.
+    bool isEmptyEntry(int row) const;
+
     void setCurrentRow(int row);
     QLineEdit *currentEditor() const;
     // The window's focus child, which stays while another window is active (a modal dialog).

@@ -24,7 +24,7 @@ void ValueListEditor::mousePressEvent(QMouseEvent *event)
     const bool pastes
         = event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection();
     if ((event->button() == Qt::LeftButton || pastes) && index.isValid() && index.column() == 1)
-        setCurrentRow(m_model->rowOf(index));
+        setCurrentRow(rowOf(index));
     const QWidget *focus = QApplication::focusWidget();
     if (focus != this && !isAncestorOf(focus))
         setFocus(Qt::MouseFocusReason);
@@ -36,8 +36,8 @@ void ValueListEditor::mouseMoveEvent(QMouseEvent *event)
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && index.column() == 1 && m_model->rowOf(index) != currentRow())
-        setCurrentRow(m_model->rowOf(index));
+    if (index.isValid() && index.column() == 1 && rowOf(index) != currentRow())
+        setCurrentRow(rowOf(index));
 }
 
 void ValueListEditor::mouseReleaseEvent(QMouseEvent *event)
@@ -83,7 +83,7 @@ void ValueListEditor::dropEvent(QDropEvent *event)
 int ValueListEditor::countRowAt(const QPoint &point) const
 {
     const QModelIndex index = indexAt(point);
-    return index.isValid() && index.column() == 1 ? m_model->rowOf(index) : -1;
+    return index.isValid() && index.column() == 1 ? rowOf(index) : -1;
 }
 
 void ValueListEditor::pasteOnRow(int row, const QString &text)
