@@ -7,12 +7,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
