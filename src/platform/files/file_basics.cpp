@@ -44,10 +44,14 @@ std::optional<FileId> idOfName(const QByteArray &native)
     return idOfState(FileOps::stateOfName(native));
 }
 
+namespace {
+
 bool isRegular(int fd, struct stat &st)
 {
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
+
+} // namespace
 
 int openRegular(const QByteArray &native, Access access, struct stat &st)
 {

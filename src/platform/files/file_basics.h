@@ -25,7 +25,6 @@ Kind kindOf(const QByteArray &native);
 // inode means nothing on Windows.
 std::optional<FileId> idOf(int fd);
 std::optional<FileId> idOfName(const QByteArray &native);
-bool isRegular(int fd, struct stat &st);
 // Opens a regular file only: the name may have been given to something else since it was looked
 // at. -1 otherwise, with errno ENOENT only when nothing has the name.
 int openRegular(const QByteArray &native, FileOps::Access access, struct stat &st);
