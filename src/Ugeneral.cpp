@@ -2,7 +2,6 @@
 
 #include "Uabout.h"
 #include "busy_while_list_held.h"
-#include "contrast.h"
 #include "count_sheet.h"
 #include "file_messages.h"
 #include "form.h"
@@ -45,10 +44,15 @@ constexpr QSize kOuterSize(282, 394);
 const QString kOutdatedTotal = QStringLiteral("Итог устарел: нажмите «Калькуляция»");
 const QString kOutdatedMarker = QStringLiteral("устарел");
 // Each message of what a file operation did, one box after another.
+void tell(const QStringList &messages)
+{
+    for (const QString &message : messages)
+        showMessage(message);
+}
+
 void tell(const FileOutcome &outcome)
 {
-    for (const QString &message : fileMessages(outcome))
-        showMessage(message);
+    tell(fileMessages(outcome));
 }
 
 } // namespace
@@ -314,7 +318,7 @@ void TGeneralForm::FormClose(QObject *, CloseAction &)
         const QStringList messages = fileMessages(saved);
         // A save that succeeded after putting a torn file right has news, not a failure.
         if (saved.result == FileResult::Done || messages.isEmpty()) {
-            tell(saved);
+            tell(messages);
             return;
         }
         const QString &failure = messages.constLast();

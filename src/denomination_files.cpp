@@ -19,7 +19,6 @@
 #include <QStringEncoder>
 #include <QStringList>
 
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -219,19 +218,9 @@ FileOutcome LoadDenominationFile(int currencyIndex, ValueList &list, KnownDenomi
 }
 
 namespace {
-// The encoding of the file's text, Windows-1251 when there is no file.
-TextReader::Encoding encodingOf(const QString &path)
-{
-    TextReader reader;
-    return reader.open(path) == TextReader::OpenResult::Opened ? reader.encoding()
-                                                               : TextReader::Encoding::Ansi;
-}
-
 QByteArray encoded(const QString &text, TextReader::Encoding encoding)
 {
-    QStringEncoder encoder(encoding == TextReader::Encoding::Utf8 ? QStringConverter::Utf8
-            : encoding == TextReader::Encoding::Utf16Le           ? QStringConverter::Utf16LE
-                                                                  : QStringConverter::Utf16BE);
+    QStringEncoder encoder(TextReader::converterOf(encoding));
     return encoder(text);
 }
 
@@ -268,12 +257,13 @@ FileOutcome AppendDenomination(int currencyIndex, const QString &text, KnownDeno
     const FileLock lock(path);
     if (!mayStartWriting(path, lock, known, outcome))
         return outcome;
-    const TextReader::Encoding encoding = encodingOf(path);
     TextWriter writer;
     if (!writer.open(path, TextWriter::Mode::Append)) {
         outcome.result = FileResult::CannotOpen;
         return outcome;
     }
+    // A file made here, or found empty, is Windows-1251.
+    const TextReader::Encoding encoding = TextReader::encodingOf(writer.head());
     if (encoding != TextReader::Encoding::Ansi) {
         writer.writeBytes(markedLine(text, encoding, writer.tail()));
     } else {

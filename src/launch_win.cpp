@@ -125,7 +125,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR arguments, int show)
     startup.wShowWindow = WORD(show);
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-            start.empty() ? nullptr : start.c_str(), &startup, &process))
+            start.c_str(), &startup, &process))
         return 1;
     CloseHandle(process.hThread);
     // Waits, so that whoever started the shortcut learns how the program ended.

@@ -71,11 +71,6 @@ void FilesTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
     ASSERT_TRUE(m_home.isValid());
-    const QByteArray home = QFile::encodeName(m_home.path());
-    for (const char *name : {"HOME", "XDG_STATE_HOME"})
-        m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
-    qputenv("HOME", home);
-    qputenv("XDG_STATE_HOME", home + "/state");
     g_recorded = &m_messages;
     // The operations return what happened; only the window turns it into a message box.
     setMessageHandler([](const QString &text) {
@@ -89,13 +84,6 @@ void FilesTest::TearDown()
     resetFileSteps();
     setMessageHandler(nullptr);
     g_recorded = nullptr;
-    for (const SavedVariable &saved : m_saved) {
-        if (saved.set)
-            qputenv(saved.name, saved.value);
-        else
-            qunsetenv(saved.name);
-    }
-    m_saved.clear();
     EXPECT_TRUE(m_dir.restore());
 #ifdef TALLIVO_POSIX_TESTS
     // A case may leave files that only their owner's mode bits protect; let the clean-up through.

@@ -46,17 +46,8 @@ protected:
     QString stateFolder() const;
 
     TemporaryCurrentDirectory m_dir;
-    QTemporaryDir m_home;
+    ScratchHome m_home;
     QStringList m_messages;
-
-private:
-    struct SavedVariable
-    {
-        const char *name;
-        bool set;
-        QByteArray value;
-    };
-    std::vector<SavedVariable> m_saved;
 };
 
 // Entries with the given keys, in order, each through the keyed write with the value "0".

@@ -1,5 +1,7 @@
 #include "denomination_files.h"
 #include "files_test_support.h"
+#include "name_target.h"
+#include "text_reader.h"
 #include "totals.h"
 #include "value_list.h"
 
@@ -91,6 +93,24 @@ const LoadCase kLoadCases[] = {
     {"ZeroByteEndsTheText", "12\0 34\r\n\0abc\r\n"s, "12=0|=0"},
     {"SpacesCount", " 50 \r\n50\r\n", " 50 =0|50=0"},
 };
+
+// What a list's name led to at the load is told by the file's identity, as the system gives it.
+class FileIdentity : public FilesTest
+{ };
+
+TEST_F(FileIdentity, TellsFilesApartAndKnowsOneAgainThroughItsName)
+{
+    writeFile("rus.dms", "5000\r\n");
+    writeFile("ue.dms", "100\r\n");
+    const NameTarget rubles = lookAtName(QStringLiteral("rus.dms"));
+    const NameTarget units = lookAtName(QStringLiteral("ue.dms"));
+    ASSERT_TRUE(rubles.id && units.id);
+    EXPECT_NE(*rubles.id, *units.id);
+    TextReader reader;
+    ASSERT_EQ(reader.open(QStringLiteral("rus.dms")), TextReader::OpenResult::Opened);
+    ASSERT_TRUE(reader.fileId());
+    EXPECT_EQ(*reader.fileId(), *rubles.id);
+}
 
 class Load : public FilesTest, public testing::WithParamInterface<LoadCase>
 { };

@@ -31,6 +31,7 @@ const QByteArray MainWindowTest::kUnits("100\r\n20\r\n");
 
 void MainWindowTest::SetUp()
 {
+    ASSERT_TRUE(m_home.isValid());
     m_dir = std::make_unique<TemporaryCurrentDirectory>();
     ASSERT_TRUE(m_dir->isValid());
     writeFile("rus.dms", kRubles);

@@ -94,6 +94,8 @@ public:
 
 protected:
     std::unique_ptr<TemporaryCurrentDirectory> m_dir;
+    // The program's state folder is the case's own, also for the programs it starts.
+    ScratchHome m_home;
     std::unique_ptr<Application> m_application;
     std::unique_ptr<TGeneralForm> m_form;
 };

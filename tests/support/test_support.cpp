@@ -30,6 +30,25 @@ std::string rows(const ValueList &list)
     return out.join(QLatin1Char('|')).toStdString();
 }
 
+ScratchHome::ScratchHome()
+{
+    const QByteArray home = QFile::encodeName(m_home.path());
+    for (const char *name : {"HOME", "XDG_STATE_HOME"})
+        m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+    qputenv("HOME", home);
+    qputenv("XDG_STATE_HOME", home + "/state");
+}
+
+ScratchHome::~ScratchHome()
+{
+    for (const SavedVariable &saved : m_saved) {
+        if (saved.set)
+            qputenv(saved.name, saved.value);
+        else
+            qunsetenv(saved.name);
+    }
+}
+
 void fill(ValueList &list, const std::vector<const char *> &lines)
 {
     for (const char *line : lines) {

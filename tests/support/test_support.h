@@ -34,6 +34,31 @@ struct DenominationRow
 // Rows are added as the list's own entry paths add them, so a denomination holding "=" is split.
 void fill(ValueList &list, const std::vector<DenominationRow> &rows);
 
+// HOME and XDG_STATE_HOME, where the program keeps its state folder, point into a scratch folder
+// of the case's own for as long as this lives (programs that a case starts inherit them), so that
+// no case reads or writes the caller's.
+class ScratchHome
+{
+public:
+    ScratchHome();
+    ~ScratchHome();
+    ScratchHome(const ScratchHome &) = delete;
+    ScratchHome &operator=(const ScratchHome &) = delete;
+
+    bool isValid() const { return m_home.isValid(); }
+    QString path() const { return m_home.path(); }
+
+private:
+    struct SavedVariable
+    {
+        const char *name;
+        bool set;
+        QByteArray value;
+    };
+    QTemporaryDir m_home;
+    std::vector<SavedVariable> m_saved;
+};
+
 // Qt's own checks on a model for as long as this lives: a wrong begin/end pair, a change left
 // unannounced or an index out of range fails the test that made it. Must end before the model.
 class ModelTesterChecks

@@ -3,19 +3,16 @@
 # session has, so that nothing reaches the caller's own bus and libdbus never starts one of its
 # own (with dbus-x11 installed it would, through dbus-launch, and write ~/.dbus into the home
 # folder the program was given).
-#   bus_start [USER]    starts dbus-daemon --session, as USER if given; sets bus_address and
-#                       bus_pid; fails when the bus does not come up within 30 seconds. It listens
-#                       on an abstract socket, which a chrooted client reaches as well.
+#   bus_start           starts dbus-daemon --session; sets bus_address and bus_pid; fails when
+#                       the bus does not come up within 30 seconds. It listens on an abstract
+#                       socket, which a chrooted client reaches as well.
 #   bus_stop            ends it
 
 bus_address=
 bus_pid=
 
-# shellcheck disable=SC2120 # the user is optional: most callers start the bus as themselves
 bus_start() {
-    local user="${1:-}" wrap=()
-    [ -n "$user" ] && wrap=(setpriv --reuid="$user" --regid="$(id -gn "$user")" --clear-groups)
-    exec {bus_fd}< <(exec "${wrap[@]}" dbus-daemon --session --nofork --nopidfile \
+    exec {bus_fd}< <(exec dbus-daemon --session --nofork --nopidfile \
         --address="unix:abstract=/tmp/tallivo-bus-$BASHPID-$RANDOM" --print-address=1 </dev/null 2>/dev/null)
     bus_pid=$!
     read -r -t 30 bus_address <&"$bus_fd" && [ -n "$bus_address" ]

@@ -23,15 +23,35 @@ Kind kindOf(const QByteArray &native)
     return kindOf(native, st);
 }
 
-FileId idOf(const struct stat &st)
+namespace {
+
+std::optional<FileId> idOfState(const std::optional<FileOps::FileState> &state)
 {
-    return FileId {quint64(st.st_dev), quint64(st.st_ino)};
+    if (!state)
+        return std::nullopt;
+    return FileId {state->device, state->inode};
 }
+
+} // namespace
+
+std::optional<FileId> idOf(int fd)
+{
+    return idOfState(FileOps::stateOf(fd));
+}
+
+std::optional<FileId> idOfName(const QByteArray &native)
+{
+    return idOfState(FileOps::stateOfName(native));
+}
+
+namespace {
 
 bool isRegular(int fd, struct stat &st)
 {
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
+
+} // namespace
 
 int openRegular(const QByteArray &native, Access access, struct stat &st)
 {

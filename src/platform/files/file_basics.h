@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 // What the reader, the writer and the repair share: plain calls on names and descriptors.
@@ -19,8 +21,10 @@ enum class Kind { Missing, Regular, Other, Unknown };
 // what became a link since is no regular file.
 Kind kindOf(const QByteArray &native, struct stat &st);
 Kind kindOf(const QByteArray &native);
-FileId idOf(const struct stat &st);
-bool isRegular(int fd, struct stat &st);
+// Which file the descriptor has open, or the name leads to, as the system tells it: a stat's
+// inode means nothing on Windows.
+std::optional<FileId> idOf(int fd);
+std::optional<FileId> idOfName(const QByteArray &native);
 // Opens a regular file only: the name may have been given to something else since it was looked
 // at. -1 otherwise, with errno ENOENT only when nothing has the name.
 int openRegular(const QByteArray &native, FileOps::Access access, struct stat &st);

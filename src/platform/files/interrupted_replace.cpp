@@ -5,7 +5,6 @@
 #include "file_steps.h"
 #include "replace_copy.h"
 
-#include <QFile>
 #include <QList>
 
 #include <cerrno>

@@ -21,14 +21,13 @@ NameTarget lookAtName(const QString &path)
             name.kind = NameTarget::Kind::ForeignLink;
         return name;
     }
-    struct stat st;
-    switch (kindOf(name.target, st)) {
+    switch (kindOf(name.target)) {
     case Kind::Missing:
         name.kind = NameTarget::Kind::Missing;
         break;
     case Kind::Regular:
         name.kind = NameTarget::Kind::Regular;
-        name.id = idOf(st);
+        name.id = idOfName(name.target);
         break;
     case Kind::Other:
         name.kind = NameTarget::Kind::Other;

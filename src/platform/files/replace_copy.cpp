@@ -101,8 +101,7 @@ int writeCopy(const QByteArray &name, const QByteArray &bytes, const QByteArray 
     const int fd = FileOps::createPrivateFile(name);
     if (fd < 0)
         return -1;
-    struct stat st;
-    bool ok = isRegular(fd, st) && writeBlocks(fd, bytes.constData(), bytes.size())
+    bool ok = writeBlocks(fd, bytes.constData(), bytes.size())
         && writeBlocks(fd, trailer.constData(), trailer.size()) && !fileStepFails(FileStep::Flush)
         && FileOps::syncFile(fd);
     ok = ::close(fd) == 0 && ok;

@@ -4,10 +4,7 @@
 
 #include "file_basics.h"
 #include "file_ops.h"
-#include "file_steps.h"
-#include "replace_copy.h"
 
-#include <QFile>
 #include <QHashFunctions>
 #include <QVarLengthArray>
 
@@ -50,13 +47,12 @@ TextReader::OpenResult TextReader::open(const QString &path)
     default:
         return OpenResult::Refused;
     }
-    struct stat st;
-    const int fd = openRegular(native, Access::Read, st);
+    const int fd = openRegular(native, Access::Read);
     if (fd < 0)
         return errno == ENOENT ? OpenResult::Missing : OpenResult::Refused;
     FileOps::adviseSequential(fd);
     m_fd = fd;
-    m_id = idOf(st);
+    m_id = idOf(fd);
     if (!m_buffer)
         m_buffer.reset(new char[size_t(kReadBlock)]);
     m_data = m_buffer.get();
@@ -83,26 +79,32 @@ QByteArray TextReader::markOf(Encoding encoding)
 }
 
 // From the first block alone: a regular file's first read returns the whole of it, or a block.
+TextReader::Encoding TextReader::encodingOf(QByteArrayView start)
+{
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Utf16Be}) {
+        if (start.startsWith(markOf(encoding)))
+            return encoding;
+    }
+    return Encoding::Ansi;
+}
+
+QStringConverter::Encoding TextReader::converterOf(Encoding encoding)
+{
+    return encoding == Encoding::Utf8   ? QStringConverter::Utf8
+        : encoding == Encoding::Utf16Le ? QStringConverter::Utf16LE
+                                        : QStringConverter::Utf16BE;
+}
+
 void TextReader::detectEncoding()
 {
-    m_encoding = Encoding::Ansi;
     m_text.clear();
     m_textPos = 0;
-    const QByteArrayView start(m_data + m_pos, m_size - m_pos);
-    for (const Encoding encoding : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Utf16Be}) {
-        const QByteArray mark = markOf(encoding);
-        if (!start.startsWith(mark))
-            continue;
-        m_encoding = encoding;
-        m_pos += mark.size();
-        // The mark is skipped here; one more after it is a character of the text.
-        const auto flags = QStringConverter::Flag::ConvertInitialBom;
-        m_decoder = QStringDecoder(encoding == Encoding::Utf8 ? QStringConverter::Utf8
-                : encoding == Encoding::Utf16Le               ? QStringConverter::Utf16LE
-                                                              : QStringConverter::Utf16BE,
-            flags);
+    m_encoding = encodingOf(QByteArrayView(m_data + m_pos, m_size - m_pos));
+    if (m_encoding == Encoding::Ansi)
         return;
-    }
+    m_pos += markOf(m_encoding).size();
+    // The mark is skipped here; one more after it is a character of the text.
+    m_decoder = QStringDecoder(converterOf(m_encoding), QStringConverter::Flag::ConvertInitialBom);
 }
 
 bool TextReader::fill()

@@ -41,6 +41,10 @@ public:
     Encoding encoding() const { return m_encoding; }
     // The mark that starts data of that encoding; empty for Windows-1251.
     static QByteArray markOf(Encoding encoding);
+    // The encoding that data starting with these bytes has: its mark's, else Windows-1251.
+    static Encoding encodingOf(QByteArrayView start);
+    // Qt's converter for a text with a mark (not Windows-1251, which is the code page's).
+    static QStringConverter::Encoding converterOf(Encoding encoding);
     // Windows-1251 data only (the fast path of a long load): reads the bytes up to and including
     // the next LF, but at most maxBytes of them, counted after dropping CR. Returns how many were
     // stored; 0 only once the data has ended.

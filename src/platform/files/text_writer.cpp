@@ -5,11 +5,8 @@
 #include "file_steps.h"
 #include "replace_copy.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include <unistd.h>
 
@@ -120,6 +117,11 @@ bool TextWriter::openAppend(const QString &path)
             return false;
         }
         m_endsInsideLine = m_tail.back() != '\n';
+        m_head.resize(std::min<qint64>(m_oldSize, 3));
+        if (FileOps::readAt(fd, m_head.data(), m_head.size(), 0) != m_head.size()) {
+            ::close(fd);
+            return false;
+        }
     }
     m_fd = fd;
     return true;

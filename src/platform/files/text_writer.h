@@ -35,6 +35,8 @@ public:
     bool endsInsideLine() const { return m_endsInsideLine; }
     // Append only: the file's last bytes, up to four, for text whose LF is more than one byte.
     const QByteArray &tail() const { return m_tail; }
+    // Append only: the file's first bytes, up to three, where a byte-order mark would be.
+    const QByteArray &head() const { return m_head; }
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
     void write(const char *data, qsizetype size);
     // Writes the bytes as they are, LF not turned into CR LF: in UTF-16 a byte 10 need not be one.
@@ -63,4 +65,5 @@ private:
     bool m_inPlace = false;
     bool m_endsInsideLine = false;
     QByteArray m_tail;
+    QByteArray m_head;
 };

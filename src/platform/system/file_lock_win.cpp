@@ -16,9 +16,11 @@ struct FileLock::Held
 };
 
 FileLock::FileLock(const QString &path)
-    : m_held(std::make_unique<Held>(
-        QFile::decodeName(FileOps::followLinks(path)) + QStringLiteral(".lock")))
 {
+    const QByteArray native = FileOps::followLinks(path);
+    if (native.isEmpty())
+        return;
+    m_held = std::make_unique<Held>(QFile::decodeName(native) + QStringLiteral(".lock"));
     if (m_held->file.tryLock(0))
         return;
     if (m_held->file.error() == QLockFile::LockFailedError) {

@@ -7,12 +7,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTranslator>
 #include <QWidget>

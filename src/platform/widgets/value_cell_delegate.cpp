@@ -27,11 +27,6 @@ QString printable(const QString &text)
     return result;
 }
 
-bool isTab(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-}
-
 } // namespace
 
 ValueCellDelegate::ValueCellDelegate(QObject *grid)
@@ -105,10 +100,11 @@ bool ValueCellDelegate::eventFilter(QObject *object, QEvent *event)
         if (const QString text = printable(kept); !text.isEmpty())
             editor->insert(text);
         emit commitData(editor);
-    } else if (!typedText->isEmpty() && !enter && key != Qt::Key_Escape && !isTab(keyEvent)) {
+    } else if (!typedText->isEmpty() && !enter && key != Qt::Key_Escape
+        && !ValueCellEditor::isTab(keyEvent)) {
         return false;
     }
-    if (isTab(keyEvent))
+    if (ValueCellEditor::isTab(keyEvent))
         emit leaving(key == Qt::Key_Tab && !(keyEvent->modifiers() & Qt::ShiftModifier));
     // Ctrl+Enter is the window's command, and Alt+Enter no plain Enter either.
     const Qt::KeyboardModifiers notPlain = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;

@@ -29,8 +29,6 @@ public:
     explicit ValueCellDelegate(QObject *grid);
 
     void setKeyHandler(KeyHandler handler) { m_onKeyPress = std::move(handler); }
-    // The handler sees characters typed into the grid that has no editor open, too.
-    QString typed(const QString &characters);
     void paste(QLineEdit *editor, const QString &text);
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -53,6 +51,8 @@ private:
     bool inputMethod(ValueCellEditor *editor, QInputMethodEvent *event);
     void contextMenu(QLineEdit *editor, const QPoint &at);
     bool mayPaste(const QString &text);
+    // The characters that the handler kept, in order.
+    QString typed(const QString &characters);
 
     KeyHandler m_onKeyPress;
     QObject *m_grid;

@@ -60,6 +60,11 @@ bool ValueCellEditor::isRowKey(const QKeyEvent *event)
     }
 }
 
+bool ValueCellEditor::isTab(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+}
+
 void ValueCellEditor::keyPressEvent(QKeyEvent *event)
 {
     if (isRowKey(event)) {

@@ -25,6 +25,8 @@ public:
     static std::optional<QString> typedCharacters(const QKeyEvent *event);
     // Keys that act on the rows (or that the grid swallows), wherever they were typed.
     static bool isRowKey(const QKeyEvent *event);
+    // Tab, Shift+Tab and Backtab, which leave the grid.
+    static bool isTab(const QKeyEvent *event);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -88,11 +88,7 @@ ValueListEditor::~ValueListEditor()
 
 QString ValueListEditor::cell(int column, int row) const
 {
-    const int at = entryOf(row);
-    if (at < 0 || at >= strings().entryCount())
-        return QString();
-    const ValueList::Entry &entry = strings().at(at);
-    return column == 0 ? entry.key : entry.value;
+    return m_model->index(entryOf(row), column).data(Qt::EditRole).toString();
 }
 
 int ValueListEditor::insertRow(const QString &key, const QString &value)
@@ -100,14 +96,14 @@ int ValueListEditor::insertRow(const QString &key, const QString &value)
     // An entry whose key and value are both empty, current, takes the new one in place.
     const int current = currentRow();
     if (!isEmptyEntry(current))
-        return rowOf(m_model->index(m_model->appendEntry(key, value), 1));
+        return rowOf(m_model->appendEntry(key, value));
     m_model->setEntry(entryOf(current), key, value);
     return current;
 }
 
 void ValueListEditor::deleteRow(int row)
 {
-    if (entryOf(row) < 0 || entryOf(row) >= strings().entryCount())
+    if (!isEntry(row))
         return;
     // The current row stays where it is, or moves up when it was the last of several: it leaves
     // the row before the row goes, and an empty entry goes with that.
@@ -146,7 +142,7 @@ bool ValueListEditor::event(QEvent *event)
     // Tab would otherwise move the focus before the handler has seen its character.
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        if (ValueCellEditor::isTab(key)) {
             keyPressEvent(key);
             return true;
         }
@@ -166,27 +162,21 @@ bool ValueListEditor::event(QEvent *event)
 
 void ValueListEditor::keyPressEvent(QKeyEvent *event)
 {
-    if (ValueCellEditor::isRowKey(event)) {
-        // Insert and Ctrl+Delete add and delete no rows: swallowed.
-        if (event->key() == Qt::Key_Insert || event->key() == Qt::Key_Delete)
-            event->accept();
-        else
-            QTableView::keyPressEvent(event);
+    const bool rowKey = ValueCellEditor::isRowKey(event);
+    // Insert and Ctrl+Delete add and delete no rows: swallowed.
+    if (rowKey && (event->key() == Qt::Key_Insert || event->key() == Qt::Key_Delete)) {
+        event->accept();
+        return;
+    }
+    // The grid itself has the focus only for a moment: what is typed goes to the editor, and
+    // reaches the handler there. Without one, the view opens it for the key (AnyKeyPressed).
+    QLineEdit *editor = currentEditor();
+    if (rowKey || !editor) {
+        QTableView::keyPressEvent(event);
         return;
     }
     event->accept();
-    // The grid itself has the focus only for a moment: what is typed goes to the editor, and
-    // reaches the handler there.
-    if (QLineEdit *editor = currentEditor()) {
-        QCoreApplication::sendEvent(editor, event);
-        return;
-    }
-    if (edit(currentIndex(), AnyKeyPressed, event))
-        return;
-    // Without an editor the handler still sees what is typed, and Tab still leaves the grid.
-    m_delegate->typed(ValueCellEditor::typedCharacters(event).value_or(QString()));
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
-        leaveGrid(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+    QCoreApplication::sendEvent(editor, event);
 }
 
 void ValueListEditor::focusInEvent(QFocusEvent *event)
@@ -249,10 +239,14 @@ QModelIndex ValueListEditor::valueIndex(int row) const
     return m_model->index(qBound(0, entryOf(row), m_model->rowCount() - 1), 1);
 }
 
+bool ValueListEditor::isEntry(int row) const
+{
+    return entryOf(row) >= 0 && entryOf(row) < strings().entryCount();
+}
+
 bool ValueListEditor::isEmptyEntry(int row) const
 {
-    const int at = entryOf(row);
-    return at >= 0 && at < strings().entryCount() && strings().at(at).isEmpty();
+    return isEntry(row) && strings().at(entryOf(row)).isEmpty();
 }
 
 void ValueListEditor::setCurrentRow(int row)

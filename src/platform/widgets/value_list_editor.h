@@ -76,9 +76,11 @@ private:
     // The entry that a row of the grid shows, and the grid's row of a model index (row 1 for
     // none).
     static int entryOf(int row) { return row - 1; }
-    static int rowOf(const QModelIndex &index) { return index.isValid() ? index.row() + 1 : 1; }
+    static int rowOf(int entry) { return entry + 1; }
+    static int rowOf(const QModelIndex &index) { return index.isValid() ? rowOf(index.row()) : 1; }
     // The value cell of the row, or of the nearest row for one out of range.
     QModelIndex valueIndex(int row) const;
+    bool isEntry(int row) const;
     // An entry whose key and value are both empty, which goes when the current row leaves it.
     bool isEmptyEntry(int row) const;
 
